@@ -1,0 +1,18 @@
+# A layer is one static library built from every .cpp below its folder (entry points excluded).
+# Until a layer has sources it is an interface library, so that its dependents still configure.
+function(quillmark_layer name)
+    cmake_parse_arguments(LAYER "" "" "LINK;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(pattern ${LAYER_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC base ${LAYER_LINK})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE base ${LAYER_LINK})
+    endif()
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X server (Xvfb on a free display) and a private D-Bus session
+# bus, with a private HOME, XDG folders and runtime folder, then removes them all.
+# QUILLMARK_TEST_SCREEN sets the screen ("1920x1080x24" by default).
+set -euo pipefail
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-session-XXXXXX")
+xvfb_pid=""
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/runtime"
+chmod 700 "$work/runtime"
+
+# Xvfb writes the display number it chose to the descriptor given by -displayfd.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 "${QUILLMARK_TEST_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
+    3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+if ! read -r -t 30 display <"$work/displayfd"; then
+    echo "x_session: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2 || true
+    exit 1
+fi
+
+export DISPLAY=":$display"
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+export NO_AT_BRIDGE=1
+export GDK_BACKEND=x11
+export WEBKIT_DISABLE_DMABUF_RENDERER=1
+export LIBGL_ALWAYS_SOFTWARE=1
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+status=0
+dbus-run-session -- "$@" || status=$?
+exit "$status"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace test {
+
+// A fresh directory under the system temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+
+    std::filesystem::path const& path() const { return m_path; }
+    std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+
+    // Writes bytes to a file below the directory, creating its parent folders.
+    void write(std::string_view relative, std::string_view bytes) const;
+    // Reads a whole file below the directory; an empty text when it cannot be read.
+    std::string read(std::string_view relative) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+}
