@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace framework {
+
+using Task = std::move_only_function<void()>;
+
+// The async run time: a fixed set of worker threads for tasks, and a growing pool of threads
+// for blocking jobs (screen reads, dialogs, file and network work). Every task and job gets a
+// number; one that throws ends alone and is reported as "task N panicked with message M"
+// (or "task N panicked" when no message can be had).
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(Runtime const&) = delete;
+    Runtime& operator=(Runtime const&) = delete;
+
+    // Starts task on a worker and returns at once; nobody waits for it.
+    void spawn(Task task);
+
+    // Runs job on the blocking pool and waits for its outcome. A job that throws gives the
+    // panic text above as the error.
+    template <typename T>
+    Result<T> run_blocking(std::move_only_function<Result<T>()> job)
+    {
+        std::optional<Result<T>> outcome;
+        auto failure = run_blocking_erased([&] { outcome.emplace(job()); });
+        if (failure)
+            return fail(std::move(*failure));
+        return std::move(*outcome);
+    }
+
+    // The texts of a failed task or job.
+    static std::string panic_text(std::uint64_t task_number, std::optional<std::string> const& message);
+
+private:
+    // Runs job on a pool thread and blocks until it ends; the panic text when it threw.
+    std::optional<std::string> run_blocking_erased(std::move_only_function<void()> job);
+
+    struct Pools;
+    std::unique_ptr<Pools> m_pools;
+};
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace framework {
+
+using UiTask = std::move_only_function<void()>;
+
+// Records the calling thread as the UI thread (the thread that runs the GLib main loop).
+void mark_ui_thread();
+
+// True on the thread recorded by mark_ui_thread().
+bool on_ui_thread();
+
+// Runs task on the UI thread: at once when called there, otherwise queued to the main loop.
+void post_to_ui(UiTask task);
+
+// Always queues task to the main loop, also when called on the UI thread.
+void defer_to_ui(UiTask task);
+
+}

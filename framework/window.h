@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace framework {
+
+// How a window is made. Sizes are physical pixels: the framework forces window scale 1.
+struct WindowDefinition {
+    std::string label;
+    std::string url; // a page of the embedded page table, e.g. "index.html"
+    std::string title;
+    int width = 800;
+    int height = 600;
+    bool resizable = true;
+    bool transparent = false; // RGBA visual, transparent page background
+    bool visible = true;
+    bool decorations = true;
+    bool shadow = true;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool center = false;
+    bool focus = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+};
+
+// A close request: the handler answers it with prevent_close() to keep the window open.
+class CloseRequest {
+public:
+    void prevent_close() { m_prevented = true; }
+    bool is_prevented() const { return m_prevented; }
+
+private:
+    bool m_prevented = false;
+};
+
+struct WindowEvent {
+    enum class Kind { CloseRequested, Focused, Unfocused, Moved, Resized };
+    Kind kind;
+    CloseRequest* close_request = nullptr; // set for CloseRequested
+};
+
+// A top-level window with one web view. Windows live until the process ends. Every operation
+// may be called from any thread: off the UI thread it is queued to the UI thread, in call
+// order. Operations are best effort and report nothing.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual std::string const& label() const = 0;
+
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void unminimize() = 0;
+    virtual void set_focus() = 0;
+    // Top-left corner in virtual-desktop coordinates, physical pixels.
+    virtual void set_position(std::int32_t x, std::int32_t y) = 0;
+    virtual void set_size(std::uint32_t width, std::uint32_t height) = 0;
+
+    // Whether the window is mapped; UI thread only.
+    virtual bool is_visible() const = 0;
+};
+
+}
