@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace platform {
+
+namespace internal {
+struct ScreenConnection;
+}
+
+// The virtual desktop (the union of all monitors) in physical pixels, relative to the root
+// window's top-left corner.
+struct DesktopArea {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// One read of the virtual desktop: width × height pixels of 4 bytes in the order R, G, B, A with
+// A = 255, rows from the top, pixels from the left, no gap between rows.
+struct ScreenPixels {
+    DesktopArea area;
+    std::span<std::uint8_t const> rgba;
+};
+
+inline constexpr std::int64_t max_desktop_pixels = 150'000'000;
+
+// Accepts a desktop of at least 1 × 1 and at most max_desktop_pixels pixels (a 64-bit product).
+// Fails with "Недопустимый размер рабочего стола".
+Result<> check_desktop_size(std::int64_t width, std::int64_t height);
+
+// Reads the screen through a display connection of its own (never the toolkit's). The
+// connection and the shared-memory segment of the last read are kept for the next read, so a
+// repeated capture of the same size reuses its memory; a changed desktop size re-creates it.
+// Use from one worker or blocking-pool thread at a time, never the UI thread.
+class ScreenReader {
+  public:
+    ScreenReader();
+    ~ScreenReader();
+    ScreenReader(ScreenReader const&) = delete;
+    ScreenReader& operator=(ScreenReader const&) = delete;
+
+    // Reads the whole virtual desktop. The pixels live in the reader's own buffer and stay valid
+    // until the next read or the reader's end. Failures, checked in this order:
+    // - no display can be opened: "Нет доступа к экрану";
+    // - the desktop is empty or too large (see check_desktop_size): "Недопустимый размер
+    //   рабочего стола";
+    // - the image memory cannot be allocated: "Не удалось выделить память снимка";
+    // - the server does not deliver the pixels, or in a layout other than 32-bit B,G,R,x:
+    //   "Windows не смогла прочитать экран".
+    Result<ScreenPixels> read_virtual_screen();
+
+  private:
+    std::unique_ptr<internal::ScreenConnection> m_connection;
+};
+
+}

@@ -1,0 +1,182 @@
+#include "platform/screen.h"
+
+#include "platform/internal/own_display.h"
+#include "platform/internal/pixel_rows.h"
+#include "platform/internal/shm_segment.h"
+#include "platform/internal/x11_handles.h"
+
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+
+namespace platform {
+
+using internal::BorrowedXImagePtr;
+using internal::DisplayPtr;
+using internal::ShmSegment;
+using internal::XImagePtr;
+
+static constexpr char const* no_screen_text = "Нет доступа к экрану";
+static constexpr char const* no_memory_text = "Не удалось выделить память снимка";
+static constexpr char const* unreadable_text = "Windows не смогла прочитать экран";
+
+namespace internal {
+
+struct ScreenConnection {
+    DisplayPtr display;
+    bool shm_usable = false;
+    // The image record refers to the segment, so it is declared after it and goes first.
+    std::unique_ptr<ShmSegment> segment;
+    BorrowedXImagePtr shm_image;
+    XImagePtr plain_image;
+};
+
+}
+
+ScreenReader::ScreenReader() = default;
+ScreenReader::~ScreenReader() = default;
+
+namespace {
+
+struct Bounds {
+    std::int64_t left, top, right, bottom;
+};
+
+}
+
+// The union of the active monitors, clipped to the root window (only it has pixels to read);
+// the root window itself when the server has no monitor list.
+static Bounds desktop_bounds(Display* display)
+{
+    Window root = DefaultRootWindow(display);
+    Bounds const root_bounds { 0, 0, DisplayWidth(display, DefaultScreen(display)),
+                               DisplayHeight(display, DefaultScreen(display)) };
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base) ||
+        !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105)
+        return root_bounds;
+    int count = 0;
+    internal::MonitorsPtr monitors(XRRGetMonitors(display, root, True, &count));
+    if (!monitors || count < 1)
+        return root_bounds;
+    Bounds bounds = { monitors.get()[0].x, monitors.get()[0].y, monitors.get()[0].x,
+                      monitors.get()[0].y };
+    for (int i = 0; i < count; ++i) {
+        auto const& monitor = monitors.get()[i];
+        bounds.left = std::min<std::int64_t>(bounds.left, monitor.x);
+        bounds.top = std::min<std::int64_t>(bounds.top, monitor.y);
+        bounds.right =
+            std::max<std::int64_t>(bounds.right, std::int64_t(monitor.x) + monitor.width);
+        bounds.bottom =
+            std::max<std::int64_t>(bounds.bottom, std::int64_t(monitor.y) + monitor.height);
+    }
+    return { std::max(bounds.left, root_bounds.left), std::max(bounds.top, root_bounds.top),
+             std::min(bounds.right, root_bounds.right),
+             std::min(bounds.bottom, root_bounds.bottom) };
+}
+
+// Only 32-bit pixels with the bytes B, G, R, x are converted; any other layout is refused
+// rather than misread.
+static bool has_bgrx_layout(XImage const& image)
+{
+    return image.format == ZPixmap && image.bits_per_pixel == 32 &&
+           (image.depth == 24 || image.depth == 32) && image.byte_order == LSBFirst &&
+           image.red_mask == 0xFF0000 && image.green_mask == 0x00FF00 &&
+           image.blue_mask == 0x0000FF && image.bytes_per_line >= 4 * image.width;
+}
+
+static bool same_size(XImage const& image, DesktopArea const& area)
+{
+    return std::uint32_t(image.width) == area.width && std::uint32_t(image.height) == area.height;
+}
+
+// Makes the connection's shared image fit the area, keeping the one there when it does. False
+// when the server cannot use shared memory; the caller then reads without it.
+static Result<bool> prepare_shared_image(internal::ScreenConnection& connection,
+                                         DesktopArea const& area)
+{
+    if (connection.shm_image && same_size(*connection.shm_image, area))
+        return true;
+    connection.shm_image.reset();
+    connection.segment.reset();
+
+    Display* display = connection.display.get();
+    int screen = DefaultScreen(display);
+    BorrowedXImagePtr image(XShmCreateImage(display, DefaultVisual(display, screen),
+                                            DefaultDepth(display, screen), ZPixmap, nullptr,
+                                            nullptr, area.width, area.height));
+    if (!image)
+        return fail(no_memory_text);
+    if (!has_bgrx_layout(*image))
+        return fail(unreadable_text);
+    auto segment = ShmSegment::create(display, std::size_t(image->bytes_per_line) * area.height);
+    if (!segment)
+        return fail(no_memory_text);
+    if (!segment->attach_to_server()) {
+        connection.shm_usable = false;
+        return false;
+    }
+    image->data = reinterpret_cast<char*>(segment->data());
+    image->obdata = reinterpret_cast<char*>(segment->info());
+    connection.segment = std::move(segment);
+    connection.shm_image = std::move(image);
+    return true;
+}
+
+static Result<XImage*> read_shared(internal::ScreenConnection& connection, DesktopArea const& area)
+{
+    Display* display = connection.display.get();
+    internal::XErrorTrap trap(display);
+    Bool read = XShmGetImage(display, DefaultRootWindow(display), connection.shm_image.get(),
+                             area.x, area.y, AllPlanes);
+    if (trap.failed() || !read)
+        return fail(unreadable_text);
+    return connection.shm_image.get();
+}
+
+static Result<XImage*> read_plain(internal::ScreenConnection& connection, DesktopArea const& area)
+{
+    // Drop the last image first, so that two full-screen buffers never exist at once.
+    connection.plain_image.reset();
+    Display* display = connection.display.get();
+    internal::XErrorTrap trap(display);
+    XImagePtr image(XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                              area.height, AllPlanes, ZPixmap));
+    if (trap.failed() || !image || !same_size(*image, area) || !has_bgrx_layout(*image))
+        return fail(unreadable_text);
+    connection.plain_image = std::move(image);
+    return connection.plain_image.get();
+}
+
+Result<ScreenPixels> ScreenReader::read_virtual_screen()
+{
+    if (!m_connection) {
+        auto display = internal::open_own_display();
+        if (!display)
+            return fail(no_screen_text);
+        m_connection = std::make_unique<internal::ScreenConnection>();
+        m_connection->shm_usable = XShmQueryExtension(display.get());
+        m_connection->display = std::move(display);
+    }
+
+    Bounds bounds = desktop_bounds(m_connection->display.get());
+    TRY(check_desktop_size(bounds.right - bounds.left, bounds.bottom - bounds.top));
+    DesktopArea area { std::int32_t(bounds.left), std::int32_t(bounds.top),
+                       std::uint32_t(bounds.right - bounds.left),
+                       std::uint32_t(bounds.bottom - bounds.top) };
+
+    bool shared = false;
+    if (m_connection->shm_usable)
+        shared = TRY(prepare_shared_image(*m_connection, area));
+    XImage* image = nullptr;
+    if (shared)
+        image = TRY(read_shared(*m_connection, area));
+    else
+        image = TRY(read_plain(*m_connection, area));
+
+    auto* pixels = reinterpret_cast<std::uint8_t*>(image->data);
+    internal::bgrx_rows_to_rgba(pixels, area.width, area.height, image->bytes_per_line);
+    return ScreenPixels { area, { pixels, std::size_t(area.width) * area.height * 4 } };
+}
+
+}

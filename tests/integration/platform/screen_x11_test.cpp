@@ -1,0 +1,272 @@
+#include "platform/screen.h"
+
+#include "tests/integration/platform/x_server.h"
+#include "tests/support/scoped_env.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// Every pixel differs from its neighbours in each direction, so a flipped, shifted or
+// channel-swapped read shows.
+Rgb pattern(int x, int y, int seed)
+{
+    return { std::uint8_t(x + seed), std::uint8_t(y * 3), std::uint8_t(x * 7 + y * 13 + seed) };
+}
+
+struct Size {
+    int width, height;
+};
+
+// Paints the pattern as the root window's background through a connection of the test's own;
+// the server has drawn it when this returns.
+Size paint_root(int seed)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        ADD_FAILURE() << "the test cannot open the display";
+        return {};
+    }
+    int screen = DefaultScreen(display);
+    Window root = DefaultRootWindow(display);
+    int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    auto* pixels = static_cast<std::uint32_t*>(malloc(std::size_t(width) * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Rgb c = pattern(x, y, seed);
+            pixels[std::size_t(y) * width + x] = (c.red << 16) | (c.green << 8) | c.blue;
+        }
+    XImage* image =
+        XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                     ZPixmap, 0, reinterpret_cast<char*>(pixels), width, height, 32, 0);
+    Pixmap pixmap = XCreatePixmap(display, root, width, height, DefaultDepth(display, screen));
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+    XDestroyImage(image);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return { width, height };
+}
+
+// Compares the read with the pattern and reports the first few differences.
+void expect_pattern(platform::ScreenPixels const& pixels, int seed)
+{
+    auto const& area = pixels.area;
+    ASSERT_EQ(pixels.rgba.size(), std::size_t(area.width) * area.height * 4);
+    int reported = 0;
+    for (std::uint32_t row = 0; row < area.height; ++row)
+        for (std::uint32_t column = 0; column < area.width; ++column) {
+            auto const* got = &pixels.rgba[(std::size_t(row) * area.width + column) * 4];
+            Rgb want = pattern(area.x + int(column), area.y + int(row), seed);
+            if (got[0] != want.red || got[1] != want.green || got[2] != want.blue ||
+                got[3] != 255) {
+                ADD_FAILURE() << "pixel " << column << "," << row << " is " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << "," << int(got[3])
+                              << ", expected " << int(want.red) << "," << int(want.green) << ","
+                              << int(want.blue) << ",255";
+                if (++reported == 5)
+                    return;
+            }
+        }
+}
+
+// The ids of the shared-memory segments that this process created and that still exist.
+std::vector<int> own_segments()
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);
+    std::vector<int> ids;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long long key = 0, id = 0, size = 0;
+        std::string perms;
+        int creator = 0;
+        fields >> key >> id >> perms >> size >> creator;
+        if (creator == getpid())
+            ids.push_back(int(id));
+    }
+    return ids;
+}
+
+void run(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = 0;
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                             nullptr, nullptr, &status, &error))
+        << error->message;
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << arguments[0] << " failed";
+}
+
+}
+
+TEST(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
+{
+    Size size = paint_root(0);
+    platform::ScreenReader reader;
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.x, 0);
+    EXPECT_EQ(pixels->area.y, 0);
+    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
+    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
+    expect_pattern(*pixels, 0);
+}
+
+TEST(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
+{
+    ASSERT_TRUE(own_segments().empty());
+    {
+        platform::ScreenReader reader;
+        paint_root(1);
+        auto first = reader.read_virtual_screen();
+        ASSERT_TRUE(first.has_value()) << first.error();
+        expect_pattern(*first, 1);
+        auto segments = own_segments();
+        ASSERT_EQ(segments.size(), 1u);
+        auto const* first_pixels = first->rgba.data();
+
+        paint_root(2);
+        auto second = reader.read_virtual_screen();
+        ASSERT_TRUE(second.has_value()) << second.error();
+        expect_pattern(*second, 2);
+        EXPECT_EQ(second->rgba.data(), first_pixels);
+        EXPECT_EQ(own_segments(), segments);
+    }
+    EXPECT_TRUE(own_segments().empty());
+}
+
+TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
+{
+    paint_root(3);
+    platform::ScreenReader reader;
+    auto whole = reader.read_virtual_screen();
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    auto segments_before = own_segments();
+    ASSERT_EQ(segments_before.size(), 1u);
+
+    // One monitor replaces the screen's own, a second one stands apart; neither covers 0,0.
+    run({ "xrandr", "--setmonitor", "first", "800/200x600/150+100+50", "screen" });
+    run({ "xrandr", "--setmonitor", "second", "300/80x200/50+1000+700", "none" });
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.x, 100);
+    EXPECT_EQ(pixels->area.y, 50);
+    EXPECT_EQ(pixels->area.width, 1200u);
+    EXPECT_EQ(pixels->area.height, 850u);
+    expect_pattern(*pixels, 3);
+    auto segments_after = own_segments();
+    ASSERT_EQ(segments_after.size(), 1u);
+    EXPECT_NE(segments_after, segments_before);
+}
+
+TEST(ScreenReader, LeavesOutWhatAMonitorHasBeyondTheScreen)
+{
+    Size size = paint_root(4);
+    run({ "xrandr", "--setmonitor", "beyond",
+          "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
+              std::to_string(size.height - 100),
+          "none" });
+    platform::ScreenReader reader;
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
+    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
+    expect_pattern(*pixels, 4);
+}
+
+TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
+{
+    test::ExtraXServer server({ "-screen", "0", "640x480x24", "-extension", "MIT-SHM" });
+    ASSERT_FALSE(server.display().empty());
+    test::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    paint_root(5);
+    platform::ScreenReader reader;
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        auto pixels = reader.read_virtual_screen();
+        ASSERT_TRUE(pixels.has_value()) << pixels.error();
+        EXPECT_EQ(pixels->area.width, 640u);
+        EXPECT_EQ(pixels->area.height, 480u);
+        expect_pattern(*pixels, 5);
+    }
+    EXPECT_TRUE(own_segments().empty());
+}
+
+TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
+{
+    // A server in an IPC namespace of its own offers shared memory but cannot see our segments,
+    // as with a server outside the program's container.
+    test::ExtraXServer server({ "-screen", "0", "320x200x24" }, { "unshare", "--ipc" });
+    if (server.display().empty())
+        GTEST_SKIP() << "no server in a separate IPC namespace (unshare needs privileges)";
+    test::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    paint_root(7);
+    platform::ScreenReader reader;
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        auto pixels = reader.read_virtual_screen();
+        ASSERT_TRUE(pixels.has_value()) << pixels.error();
+        EXPECT_EQ(pixels->area.width, 320u);
+        expect_pattern(*pixels, 7);
+    }
+    EXPECT_TRUE(own_segments().empty());
+}
+
+TEST(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
+{
+    test::ExtraXServer server({ "-screen", "0", "333x222x24", "-extension", "RANDR" });
+    ASSERT_FALSE(server.display().empty());
+    test::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    paint_root(6);
+    platform::ScreenReader reader;
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.x, 0);
+    EXPECT_EQ(pixels->area.y, 0);
+    EXPECT_EQ(pixels->area.width, 333u);
+    EXPECT_EQ(pixels->area.height, 222u);
+    expect_pattern(*pixels, 6);
+}
+
+TEST(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
+{
+    for (std::optional<std::string> display :
+         { std::optional<std::string>(":65000"), std::optional<std::string>() }) {
+        SCOPED_TRACE(display.value_or("(unset)"));
+        test::ScopedEnv env;
+        env.set("DISPLAY", display);
+        platform::ScreenReader reader;
+        auto pixels = reader.read_virtual_screen();
+        ASSERT_FALSE(pixels.has_value());
+        EXPECT_EQ(pixels.error(), "Нет доступа к экрану");
+        EXPECT_TRUE(own_segments().empty());
+    }
+}
