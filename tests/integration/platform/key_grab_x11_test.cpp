@@ -1,0 +1,245 @@
+#include "platform/key_grab.h"
+
+#include "tests/support/main_loop_wait.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <gdk/gdkx.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <linux/input-event-codes.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::KeyChord;
+using platform::KeyState;
+
+constexpr KeyChord control_shift_s { KEY_S, { .control = true, .shift = true } };
+
+struct KeyEvent {
+    KeyChord chord;
+    KeyState state;
+    bool operator==(KeyEvent const&) const = default;
+};
+
+void xdotool(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv { const_cast<char*>("xdotool") };
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    gint status = 0;
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                             nullptr, nullptr, &status, &error))
+        << error->message;
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "xdotool failed";
+}
+
+// Another X client, to hold grabs that are not ours.
+class OtherClient {
+  public:
+    OtherClient() : m_display(XOpenDisplay(nullptr)) {}
+    ~OtherClient() { XCloseDisplay(m_display); }
+
+    // Returns the X error code of the grab, 0 when granted.
+    int grab(unsigned keycode, unsigned modifiers)
+    {
+        s_error = 0;
+        auto old = XSetErrorHandler([](Display*, XErrorEvent* event) {
+            s_error = event->error_code;
+            return 0;
+        });
+        XGrabKey(m_display, static_cast<int>(keycode), modifiers, DefaultRootWindow(m_display),
+                 False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(old);
+        return s_error;
+    }
+
+  private:
+    static inline int s_error = 0;
+    Display* m_display;
+};
+
+class KeyGrab : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        auto grabber = platform::KeyGrabber::create([this](KeyChord const& chord, KeyState state) {
+            m_events.push_back({ chord, state });
+        });
+        ASSERT_TRUE(grabber.has_value()) << grabber.error();
+        m_grabber = std::move(*grabber);
+    }
+
+    void wait_for_events(std::size_t count)
+    {
+        ASSERT_TRUE(test::run_main_loop_until([&] { return m_events.size() >= count; }))
+            << "expected " << count << " key events, got " << m_events.size();
+    }
+
+    std::unique_ptr<platform::KeyGrabber> m_grabber;
+    std::vector<KeyEvent> m_events;
+};
+
+} // namespace
+
+TEST_F(KeyGrab, PressAndReleaseReachTheCallback)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    xdotool({ "keydown", "ctrl+shift+s" });
+    wait_for_events(1);
+    EXPECT_EQ(m_events[0], (KeyEvent { control_shift_s, KeyState::Pressed }));
+    xdotool({ "keyup", "ctrl+shift+s" });
+    wait_for_events(2);
+    EXPECT_EQ(m_events[1], (KeyEvent { control_shift_s, KeyState::Released }));
+}
+
+// Counts the key presses the server sends for one key code, repeats included; added to the root
+// window before the grabber's filter, it sees what the grabber then swallows.
+class PressCounter {
+  public:
+    explicit PressCounter(unsigned keycode) : m_keycode(keycode)
+    {
+        gdk_window_add_filter(gdk_get_default_root_window(), &PressCounter::filter, this);
+    }
+    ~PressCounter()
+    {
+        gdk_window_remove_filter(gdk_get_default_root_window(), &PressCounter::filter, this);
+    }
+    int presses() const { return m_presses; }
+
+  private:
+    static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer self)
+    {
+        auto const& event = *static_cast<XEvent*>(native);
+        auto& counter = *static_cast<PressCounter*>(self);
+        if (event.type == KeyPress && event.xkey.keycode == counter.m_keycode)
+            ++counter.m_presses;
+        return GDK_FILTER_CONTINUE;
+    }
+    unsigned m_keycode;
+    int m_presses = 0;
+};
+
+TEST(KeyGrabHold, HoldingTheKeyGivesOnePress)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    PressCounter counter(KEY_S + 8);
+    std::vector<KeyEvent> events;
+    auto grabber = platform::KeyGrabber::create([&](KeyChord const& chord, KeyState state) {
+        events.push_back({ chord, state });
+    });
+    ASSERT_TRUE(grabber.has_value()) << grabber.error();
+    ASSERT_TRUE((*grabber)->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+
+    // A short repeat delay, so that the server repeats the held key soon.
+    XkbSetAutoRepeatRate(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, 20,
+                         20);
+    xdotool({ "keydown", "ctrl+shift+s" });
+    ASSERT_TRUE(test::run_main_loop_until([&] { return counter.presses() >= 4; }))
+        << "the server did not repeat the held key";
+    xdotool({ "keyup", "ctrl+shift+s" });
+    ASSERT_TRUE(test::run_main_loop_until([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (std::vector<KeyEvent> { { control_shift_s, KeyState::Pressed },
+                                               { control_shift_s, KeyState::Released } }));
+}
+
+TEST_F(KeyGrab, ReleaseCountsWhenModifiersGoFirst)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    xdotool({ "keydown", "ctrl+shift+s" });
+    xdotool({ "keyup", "ctrl", "shift" });
+    xdotool({ "keyup", "s" });
+    wait_for_events(2);
+    EXPECT_EQ(m_events[1].state, KeyState::Released);
+}
+
+TEST_F(KeyGrab, WorksWithCapsLockAndNumLockOn)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    std::vector<std::string> const cases[] = { { "Caps_Lock" },
+                                               { "Num_Lock" },
+                                               { "Caps_Lock", "Num_Lock" } };
+    std::size_t expected = 0;
+    for (auto const& locks : cases) {
+        SCOPED_TRACE(locks.size() == 2 ? "both" : locks[0]);
+        for (auto const& lock : locks)
+            xdotool({ "key", lock });
+        xdotool({ "key", "ctrl+shift+s" });
+        expected += 2;
+        wait_for_events(expected);
+        for (auto const& lock : locks)
+            xdotool({ "key", lock });
+    }
+}
+
+TEST_F(KeyGrab, OtherModifiersDoNotTrigger)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    xdotool({ "key", "ctrl+s" });
+    xdotool({ "key", "ctrl+alt+shift+s" });
+    xdotool({ "key", "s" });
+    xdotool({ "key", "ctrl+shift+s" });
+    // Events arrive in order, so the pair of the last chord proves the others gave nothing.
+    wait_for_events(2);
+    EXPECT_EQ(m_events, (std::vector<KeyEvent> { { control_shift_s, KeyState::Pressed },
+                                                 { control_shift_s, KeyState::Released } }));
+}
+
+TEST_F(KeyGrab, TwoChordsAreToldApart)
+{
+    KeyChord const print { KEY_SYSRQ, {} };
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    ASSERT_TRUE(m_grabber->grab(print, "PrintScreen").has_value());
+    xdotool({ "key", "Print" });
+    xdotool({ "key", "ctrl+shift+s" });
+    wait_for_events(4);
+    EXPECT_EQ(m_events[0], (KeyEvent { print, KeyState::Pressed }));
+    EXPECT_EQ(m_events[2], (KeyEvent { control_shift_s, KeyState::Pressed }));
+}
+
+TEST_F(KeyGrab, KeyHeldByAnotherClientIsAlreadyRegistered)
+{
+    OtherClient other;
+    ASSERT_EQ(other.grab(KEY_S + 8, ControlMask | ShiftMask), 0);
+    auto grabbed = m_grabber->grab(control_shift_s, "Control+Shift+KeyS");
+    ASSERT_FALSE(grabbed.has_value());
+    EXPECT_EQ(grabbed.error(), "HotKey already registered: Control+Shift+KeyS");
+}
+
+TEST_F(KeyGrab, SecondGrabOfTheSameChordIsAlreadyRegistered)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    auto again = m_grabber->grab(control_shift_s, "ctrl+shift+s");
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), "HotKey already registered: ctrl+shift+s");
+}
+
+TEST_F(KeyGrab, KeyWithoutKeyCodeIsRefused)
+{
+    auto grabbed = m_grabber->grab({ 400, {} }, "Far");
+    ASSERT_FALSE(grabbed.has_value());
+    EXPECT_EQ(grabbed.error(), "HotKey has no key code: Far");
+}
+
+TEST_F(KeyGrab, UngrabAllFreesEveryVariant)
+{
+    ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
+    OtherClient other;
+    ASSERT_NE(other.grab(KEY_S + 8, ControlMask | ShiftMask | Mod2Mask), 0);
+    m_grabber->ungrab_all();
+    for (unsigned lock :
+         { 0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask) }) {
+        SCOPED_TRACE(lock);
+        EXPECT_EQ(other.grab(KEY_S + 8, ControlMask | ShiftMask | lock), 0);
+    }
+    EXPECT_TRUE(m_grabber->grab({ KEY_P, { .super = true } }, "Super+KeyP").has_value());
+}
