@@ -1,0 +1,191 @@
+#include "platform/files.h"
+
+#include "platform/os_error.h"
+#include "platform/paths.h"
+#include "platform/random.h"
+#include "platform/unicode.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now so that a failing close (delayed write errors) can be reported.
+    Result<> close()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            return fail(last_os_error_text());
+        return {};
+    }
+
+  private:
+    int m_fd;
+};
+
+Result<> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(last_os_error_text());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<std::string> temporary_name(std::string const& path)
+{
+    std::array<std::uint8_t, 6> noise;
+    TRY(fill_random(noise));
+    std::string suffix;
+    for (auto byte : noise) {
+        constexpr char digits[] = "0123456789abcdef";
+        suffix += digits[byte >> 4];
+        suffix += digits[byte & 15];
+    }
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return with_file_name(path, "." + name + ".tmp-" + suffix);
+}
+
+bool is_folder(std::string const& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+Result<std::string> read_file(std::string const& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return fail(last_os_error_text());
+    std::string content;
+    std::array<char, 65536> buffer;
+    while (true) {
+        ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(last_os_error_text());
+        }
+        if (count == 0)
+            return content;
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+Result<std::optional<std::string>> read_file_if_present(std::string const& path)
+{
+    auto content = read_file(path);
+    if (!content) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+            return std::optional<std::string>();
+        return fail(std::move(content).error());
+    }
+    return std::optional<std::string>(std::move(*content));
+}
+
+std::string not_utf8_text()
+{
+    return "stream did not contain valid UTF-8";
+}
+
+Result<std::string> read_text_file(std::string const& path)
+{
+    auto content = TRY(read_file(path));
+    if (!is_valid_utf8(content))
+        return fail(not_utf8_text());
+    return content;
+}
+
+Result<> write_file(std::string const& path, std::string_view bytes)
+{
+    auto temporary = TRY(temporary_name(path));
+    struct stat existing;
+    bool keep_mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        return fail(last_os_error_text());
+    auto written = [&]() -> Result<> {
+        if (keep_mode && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
+            return fail(last_os_error_text());
+        TRY(write_all(file.get(), bytes));
+        if (::fsync(file.get()) != 0)
+            return fail(last_os_error_text());
+        TRY(file.close());
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            return fail(last_os_error_text());
+        return {};
+    }();
+    if (!written)
+        ::unlink(temporary.c_str());
+    return written;
+}
+
+Result<> remove_file(std::string const& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return fail(last_os_error_text());
+    return {};
+}
+
+Result<> create_folder_all(std::string const& path)
+{
+    if (path.empty())
+        return {};
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {};
+    int error = errno;
+    if (error != ENOENT) {
+        if (is_folder(path))
+            return {};
+        return fail(os_error_text(error));
+    }
+    TRY(create_folder_all(parent_folder(path)));
+    if (::mkdir(path.c_str(), 0777) == 0 || is_folder(path))
+        return {};
+    return fail(last_os_error_text());
+}
+
+Result<std::string> own_program_path()
+{
+    std::string buffer(256, '\0');
+    while (true) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return fail(last_os_error_text());
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

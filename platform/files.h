@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Failure texts are the system's, "<message> (os error N)", unless stated otherwise.
+
+// The whole content of a file.
+Result<std::string> read_file(std::string const& path);
+
+// The whole content of a file, or nothing when the file does not exist.
+Result<std::optional<std::string>> read_file_if_present(std::string const& path);
+
+// The whole content of a file that must be UTF-8 text. Bytes that are not valid UTF-8 fail
+// with not_utf8_text().
+Result<std::string> read_text_file(std::string const& path);
+std::string not_utf8_text();
+
+// Creates the file or replaces its whole content. The bytes go to a temporary file in the same
+// folder that is then renamed over the target, so readers see the old or the new content and
+// never a part. The folder must exist; an existing file keeps its permission bits.
+Result<> write_file(std::string const& path, std::string_view bytes);
+
+// Removes a file; a file that does not exist is success.
+Result<> remove_file(std::string const& path);
+
+// Creates a folder and all its missing parents. An existing folder is success, an empty path is
+// success without doing anything, and an existing non-folder fails ("File exists").
+Result<> create_folder_all(std::string const& path);
+
+// The full path of the running program file.
+Result<std::string> own_program_path();
+
+} // namespace platform

@@ -1,0 +1,141 @@
+#include "platform/files.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+TEST(Files, ReadsWholeFilesAndNamesTheFailure)
+{
+    test::TempDir dir;
+    std::string bytes("a\0b\xFF", 4);
+    dir.write("data.bin", bytes);
+    auto read = platform::read_file((dir / "data.bin").string());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, bytes);
+
+    auto missing = platform::read_file((dir / "missing").string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    auto folder = platform::read_file(dir.path().string());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+}
+
+TEST(Files, TellsAMissingFileFromAnUnreadableOne)
+{
+    test::TempDir dir;
+    auto missing = platform::read_file_if_present((dir / "missing").string());
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_FALSE(missing->has_value());
+    auto folder = platform::read_file_if_present(dir.path().string());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+    auto below_file = platform::read_file_if_present((dir / "missing" / "x").string());
+    ASSERT_TRUE(below_file) << below_file.error();
+    EXPECT_FALSE(below_file->has_value());
+}
+
+TEST(Files, ReadsTextOnlyWhenItIsUtf8)
+{
+    test::TempDir dir;
+    struct Case {
+        std::string_view bytes;
+        bool is_text;
+    };
+    constexpr Case cases[] = {
+        { "", true },
+        { "{\"hotkey\": \"PageUp\"}", true },
+        { "\xEF\xBB\xBF{}", true },
+        { "\xD0\x9F", true },
+        { "\xD0", false },
+        { "a\xFF", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        dir.write("text", c.bytes);
+        auto read = platform::read_text_file((dir / "text").string());
+        ASSERT_EQ(read.has_value(), c.is_text);
+        if (c.is_text)
+            EXPECT_EQ(*read, c.bytes);
+        else
+            EXPECT_EQ(read.error(), platform::not_utf8_text());
+    }
+}
+
+TEST(Files, ReplacesFilesWholeAndLeavesNoTemporaryFile)
+{
+    test::TempDir dir;
+    auto path = (dir / "settings.json").string();
+    ASSERT_TRUE(platform::write_file(path, "first, longer content"));
+    EXPECT_EQ(dir.read("settings.json"), "first, longer content");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(platform::write_file(path, "second"));
+    EXPECT_EQ(dir.read("settings.json"), "second");
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    auto entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, WriteFailsWhenTheFolderIsMissing)
+{
+    test::TempDir dir;
+    auto written = platform::write_file((dir / "missing" / "file").string(), "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "No such file or directory (os error 2)");
+}
+
+TEST(Files, RemovesFilesAndAcceptsMissingOnes)
+{
+    test::TempDir dir;
+    dir.write("a", "x");
+    EXPECT_TRUE(platform::remove_file((dir / "a").string()));
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_TRUE(platform::remove_file((dir / "a").string()));
+    auto folder = platform::remove_file(dir.path().string());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+}
+
+TEST(Files, CreatesFoldersWithAllParents)
+{
+    test::TempDir dir;
+    dir.write("file", "x");
+    struct Case {
+        std::string relative;
+        std::optional<std::string> error;
+    };
+    Case const cases[] = {
+        { "a/b/c", std::nullopt },
+        { "a/b/c", std::nullopt }, // exists already
+        { "a/b/c/", std::nullopt },
+        { "d//e", std::nullopt },
+        { "file", "File exists (os error 17)" },
+        { "file/below", "Not a directory (os error 20)" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.relative);
+        auto created = platform::create_folder_all((dir.path() / c.relative).string());
+        if (c.error) {
+            ASSERT_FALSE(created);
+            EXPECT_EQ(created.error(), *c.error);
+        } else {
+            ASSERT_TRUE(created) << created.error();
+            EXPECT_TRUE(fs::is_directory(dir.path() / c.relative));
+        }
+    }
+    EXPECT_TRUE(platform::create_folder_all(""));
+}
+
+TEST(Files, KnowsTheRunningProgram)
+{
+    auto path = platform::own_program_path();
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(fs::path(*path), fs::canonical("/proc/self/exe"));
+    EXPECT_TRUE(path->starts_with('/'));
+}
