@@ -1,0 +1,1 @@
+window.pageApi = { invoke() {}, listen() {} };

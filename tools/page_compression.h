@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tools {
+
+// The bytes as one raw brotli stream at the highest quality (11) with a 22-bit window. Fails
+// with "the brotli encoder failed" when the encoder gives up.
+Result<std::vector<std::uint8_t>> compress_page(std::span<std::uint8_t const> bytes);
+
+} // namespace tools
