@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The hash behind the perfect-hash maps of an embedded page table. The build-time generator and
@@ -121,6 +122,16 @@ constexpr std::size_t displaced_slot(PageKeyHash hash, DisplacementPair pair,
 {
     std::uint32_t const mixed = pair.d1 * hash.f1 + pair.d2 + hash.f2;
     return mixed % slot_count;
+}
+
+// The one slot among slot_count where a map with these displacements and hash key can hold the
+// key. The map has at least one displacement pair and one slot.
+constexpr std::size_t key_slot(std::string_view key, std::uint64_t hash_key,
+                               std::span<DisplacementPair const> displacements,
+                               std::size_t slot_count)
+{
+    auto const hash = page_key_hash(key, hash_key);
+    return displaced_slot(hash, displacements[bucket_of(hash, displacements.size())], slot_count);
 }
 
 } // namespace framework

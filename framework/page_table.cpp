@@ -19,9 +19,7 @@ static Entry const* find_entry(std::span<DisplacementPair const> displacements,
 {
     if (displacements.empty() || entries.empty())
         return nullptr;
-    auto const hash = page_key_hash(key, hash_key);
-    auto const pair = displacements[bucket_of(hash, displacements.size())];
-    auto const& entry = entries[displaced_slot(hash, pair, entries.size())];
+    auto const& entry = entries[key_slot(key, hash_key, displacements, entries.size())];
     return entry.key == key ? &entry : nullptr;
 }
 

@@ -4,7 +4,7 @@
 
 namespace tools {
 
-Result<std::vector<std::uint8_t>> compress_page(std::span<std::uint8_t const> bytes)
+Result<std::vector<std::uint8_t>> compress_page(std::string_view bytes)
 {
     constexpr int quality = 11;
     constexpr int window_bits = 22;
@@ -13,7 +13,8 @@ Result<std::vector<std::uint8_t>> compress_page(std::span<std::uint8_t const> by
         return fail("the brotli encoder failed");
     std::vector<std::uint8_t> stream(size);
     if (!BrotliEncoderCompress(quality, window_bits, BROTLI_MODE_GENERIC, bytes.size(),
-                               bytes.data(), &size, stream.data()))
+                               reinterpret_cast<std::uint8_t const*>(bytes.data()), &size,
+                               stream.data()))
         return fail("the brotli encoder failed");
     stream.resize(size);
     return stream;

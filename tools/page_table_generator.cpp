@@ -10,13 +10,14 @@
 #include "tools/table_layout.h"
 #include "tools/table_source.h"
 
-#include <cerrno>
+#include "platform/files.h"
+
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,45 +66,13 @@ Result<Arguments> parse_arguments(std::span<char* const> arguments)
     return parsed;
 }
 
-std::string error_text(std::filesystem::path const& path)
+// The file's bytes; a failure names the file, for the build log.
+Result<std::string> read_input(std::filesystem::path const& path)
 {
-    return path.string() + ": " + std::strerror(errno);
-}
-
-Result<std::vector<std::uint8_t>> read_file(std::filesystem::path const& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return fail(error_text(path));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    bool const failed = std::ferror(file);
-    std::fclose(file);
-    if (failed)
-        return fail(error_text(path));
+    auto bytes = platform::read_file(path.string());
+    if (!bytes)
+        return fail(path.string() + ": " + bytes.error());
     return bytes;
-}
-
-// Writes beside the target, then renames, so that a failed run leaves no half-written file.
-Result<> write_file(std::filesystem::path const& path, std::string const& text)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return fail(path.parent_path().string() + ": " + error.message());
-    auto const temporary = std::filesystem::path(path.string() + ".part");
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return fail(error_text(temporary));
-    bool const written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written)
-        return fail(error_text(temporary));
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(error_text(path));
-    return {};
 }
 
 // "/" + the page's path below the root, with "/" between its parts.
@@ -124,17 +93,20 @@ Result<> generate(Arguments const& arguments)
             if (page.key == key)
                 return fail("page given twice: " + path.string());
         }
-        auto const bytes = TRY(read_file(path));
+        auto const bytes = TRY(read_input(path));
         pages.push_back({ std::move(key), TRY(compress_page(bytes)) });
     }
     std::vector<std::string> script_hashes;
     for (auto const& path : arguments.scripts)
-        script_hashes.push_back(sha256_policy_source(TRY(read_file(path))));
+        script_hashes.push_back(sha256_policy_source(TRY(read_input(path))));
 
     auto const layout = lay_out_table(std::move(pages), std::move(script_hashes));
     auto const sources = TRY(table_sources(layout, arguments.symbol, arguments.header_include));
-    TRY(write_file(arguments.header, sources.header));
-    TRY(write_file(arguments.source, sources.source));
+    for (auto const& [path, text] :
+         { std::pair { arguments.header, sources.header }, { arguments.source, sources.source } }) {
+        TRY(platform::create_folder_all(path.parent_path().string()));
+        TRY(platform::write_file(path.string(), text));
+    }
     return {};
 }
 

@@ -72,10 +72,9 @@ TEST(EmbeddedPageTable, ListsEntriesInSlotOrderWithTheirStoredStreams)
     for (std::size_t slot = 0; slot < entries.size(); ++slot) {
         auto const& entry = entries[slot];
         SCOPED_TRACE(entry.key);
-        auto const hash = framework::page_key_hash(entry.key, fixture_pages.pages_hash_key);
-        auto const pair = fixture_pages.pages_displacements[framework::bucket_of(
-            hash, fixture_pages.pages_displacements.size())];
-        EXPECT_EQ(framework::displaced_slot(hash, pair, entries.size()), slot);
+        EXPECT_EQ(framework::key_slot(entry.key, fixture_pages.pages_hash_key,
+                                      fixture_pages.pages_displacements, entries.size()),
+                  slot);
 
         auto const file = fixture::page_file(entry.key);
         // Stored as a compressed stream, not as the file: a 22-bit window in its first bits.
@@ -113,10 +112,9 @@ TEST(EmbeddedPageTable, HasAnEmptyHashListForEachHtmlPage)
         SCOPED_TRACE(lists[slot].key);
         keys.emplace_back(lists[slot].key);
         EXPECT_TRUE(lists[slot].hashes.empty());
-        auto const hash = framework::page_key_hash(lists[slot].key, fixture_pages.lists_hash_key);
-        auto const pair = fixture_pages.lists_displacements[framework::bucket_of(
-            hash, fixture_pages.lists_displacements.size())];
-        EXPECT_EQ(framework::displaced_slot(hash, pair, lists.size()), slot);
+        EXPECT_EQ(framework::key_slot(lists[slot].key, fixture_pages.lists_hash_key,
+                                      fixture_pages.lists_displacements, lists.size()),
+                  slot);
     }
     std::ranges::sort(keys);
     EXPECT_EQ(keys, (std::vector<std::string> { "/editor.html", "/guide/index.html", "/index.html",

@@ -9,8 +9,7 @@ TEST(CompressPage, WritesAStreamWithATwentyTwoBitWindow)
     std::string page = "<!DOCTYPE html>\n";
     for (int i = 0; i < 200; ++i)
         page += "<p class=\"row\">Row " + std::to_string(i) + "</p>\n";
-    auto const stream =
-        tools::compress_page({ reinterpret_cast<std::uint8_t const*>(page.data()), page.size() });
+    auto const stream = tools::compress_page(page);
     ASSERT_TRUE(stream.has_value()) << stream.error();
     ASSERT_FALSE(stream->empty());
     // The first bits: 1, then 101 for a window of 2^22 bytes.

@@ -30,10 +30,8 @@ TEST(BuildPerfectHash, GivesEveryKeyASlotOfItsOwnThatTheLookupFinds)
 
         for (std::size_t slot = 0; slot < count; ++slot) {
             auto const& key = keys[map.key_in_slot[slot]];
-            auto const hash = framework::page_key_hash(key, map.hash_key);
-            auto const pair =
-                map.displacements[framework::bucket_of(hash, map.displacements.size())];
-            EXPECT_EQ(framework::displaced_slot(hash, pair, count), slot) << key;
+            EXPECT_EQ(framework::key_slot(key, map.hash_key, map.displacements, count), slot)
+                << key;
         }
     }
 }

@@ -15,8 +15,7 @@ TEST(Sha256PolicySource, QuotesTheBase64DigestAsAHashSource)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
-        auto const source = tools::sha256_policy_source(
-            { reinterpret_cast<std::uint8_t const*>(c.text.data()), c.text.size() });
+        auto const source = tools::sha256_policy_source(c.text);
         EXPECT_EQ(source, c.source);
         EXPECT_EQ(source.size(), 53u);
     }

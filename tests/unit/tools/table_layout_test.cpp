@@ -19,17 +19,17 @@ TEST(LayOutTable, PutsPagesInSlotOrderAndGivesHtmlPagesTheirLists)
         auto const& entry = layout.page_entries[slot];
         SCOPED_TRACE(entry.key);
         EXPECT_EQ(std::string(entry.data.begin(), entry.data.end()), entry.key);
-        auto const hash = framework::page_key_hash(entry.key, layout.pages_hash_key);
-        auto const pair = layout.pages_displacements[framework::bucket_of(hash, 2)];
-        EXPECT_EQ(framework::displaced_slot(hash, pair, 9), slot);
+        EXPECT_EQ(
+            framework::key_slot(entry.key, layout.pages_hash_key, layout.pages_displacements, 9),
+            slot);
     }
     EXPECT_EQ(layout.global_hashes, (std::vector<std::string> { "'sha256-a'", "'sha256-b'" }));
 
     ASSERT_EQ(layout.lists_displacements.size(), 1u);
     auto lists = layout.page_hash_lists;
     for (std::size_t slot = 0; slot < lists.size(); ++slot) {
-        auto const hash = framework::page_key_hash(lists[slot], layout.lists_hash_key);
-        EXPECT_EQ(framework::displaced_slot(hash, layout.lists_displacements[0], lists.size()),
+        EXPECT_EQ(framework::key_slot(lists[slot], layout.lists_hash_key,
+                                      layout.lists_displacements, lists.size()),
                   slot);
     }
     std::ranges::sort(lists);
