@@ -1,0 +1,37 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Login autostart entries: XDG autostart desktop files in $XDG_CONFIG_HOME/autostart (default
+// $HOME/.config/autostart), which the desktop session starts at login. The registry store keeps
+// them in step with the values of the user's Run key.
+
+// The entry file of a name: the name with every byte outside A-Z, a-z, 0-9, "_" and "-"
+// written as "%XX", then ".desktop". Nothing when the config folder cannot be found.
+std::optional<std::string> autostart_entry_path(std::string_view name);
+
+// Writes (or replaces) the entry that starts command_line at login. The command line follows
+// the Windows rules of a Run value: the program, in double quotes when it holds blanks, then
+// arguments split and unquoted as the Windows C runtime does. A command line with no words
+// removes the entry instead. Fails with the system's text ("No such file or directory" when
+// the config folder cannot be found).
+Result<> write_autostart_entry(std::string_view name, std::string_view command_line);
+
+// Removes the entry; a missing entry is success.
+Result<> remove_autostart_entry(std::string_view name);
+
+// The words of a Windows command line (the rules above).
+std::vector<std::string> split_command_line(std::string_view command_line);
+
+// The Exec value of a desktop entry that starts exactly these words: each word quoted where the
+// desktop-entry rules require it, "%" doubled, then escaped as a desktop-entry string.
+std::string desktop_exec_value(std::vector<std::string> const& words);
+
+} // namespace platform

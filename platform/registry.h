@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/result.h"
+#include "platform/registry_value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A typed registry store kept in files, one per root, in the text format of registry export
+// files (see registry_file.h):
+//   HKEY_CURRENT_USER   $QUILLMARK_HKCU_FILE, else $XDG_CONFIG_HOME/quillmark/HKEY_CURRENT_USER.reg
+//                       (XDG_CONFIG_HOME defaulting to $HOME/.config)
+//   HKEY_LOCAL_MACHINE  $QUILLMARK_HKLM_FILE, else /var/lib/quillmark/HKEY_LOCAL_MACHINE.reg
+// Every operation reads the file afresh; every change replaces the whole file atomically
+// (missing folders are created). A missing file is an empty root. A file that cannot be read
+// or is damaged reads as if no key existed, and is never overwritten: changes to that root
+// fail instead.
+//
+// Key paths use "\" between names ("Software\Quillmark"); an empty path is the root itself.
+// Names of keys and values ignore ASCII letter case and keep the spelling they were created
+// with.
+//
+// Values of HKEY_CURRENT_USER "Software\Microsoft\Windows\CurrentVersion\Run" are mirrored as
+// login autostart entries (platform/autostart.h): setting a value that reads as text writes the
+// entry, deleting the value (or setting another type) removes it.
+//
+// Failure texts are the system's ("<message> (os error N)"):
+//   a missing key or value, or a root whose file is unreadable or damaged, on reading:
+//       "No such file or directory (os error 2)"
+//   a change through a key opened for reading: "Permission denied (os error 13)"
+//   a change to a root whose file is damaged: "Input/output error (os error 5)"
+//   a change to a root whose file cannot be read: that read's text
+//   an empty name inside a key path, a name holding a line break, NUL or invalid UTF-8, or
+//   keys deeper than 512: "Invalid argument (os error 22)"
+
+enum class RegistryAccess {
+    Read,
+    Full,
+};
+
+// Which registry view a 64-bit program sees. The 32-bit view puts keys below
+// HKEY_LOCAL_MACHINE "Software" under "Software\Wow6432Node"; HKEY_CURRENT_USER "Software" is
+// shared by both views, as on 64-bit Windows.
+enum class RegistryView {
+    Native,
+    Bits32,
+    Bits64,
+};
+
+// An open key. It holds no resources: each call works on the current file content.
+class RegistryKey {
+  public:
+    // The value, or nothing when the key has no value of that name ("" is the default value).
+    Result<std::optional<RegistryValue>> query_value(std::string_view name) const;
+    // The names of the direct subkeys, ordered ignoring ASCII case.
+    Result<std::vector<std::string>> subkey_names() const;
+    // Creates or replaces a value. Needs Full access.
+    Result<> set_value(std::string_view name, RegistryValue const& value) const;
+    // Deletes a value; a missing one fails with the missing text. Needs Full access.
+    Result<> delete_value(std::string_view name) const;
+
+  private:
+    friend Result<RegistryKey> open_registry_key(RegistryRoot, std::string_view, RegistryAccess,
+                                                 RegistryView);
+    friend Result<RegistryKey> create_registry_key(RegistryRoot, std::string_view, RegistryAccess,
+                                                   RegistryView);
+    RegistryKey(RegistryRoot root, std::vector<std::string> path, RegistryAccess access);
+
+    bool is_run_key() const;
+
+    RegistryRoot m_root;
+    std::vector<std::string> m_path;
+    RegistryAccess m_access;
+};
+
+// Opens an existing key.
+Result<RegistryKey> open_registry_key(RegistryRoot root, std::string_view path,
+                                      RegistryAccess access,
+                                      RegistryView view = RegistryView::Native);
+
+// Opens a key, first creating it and its missing parents.
+Result<RegistryKey> create_registry_key(RegistryRoot root, std::string_view path,
+                                        RegistryAccess access,
+                                        RegistryView view = RegistryView::Native);
+
+// The file that holds a root, or nothing when its location cannot be found (no
+// QUILLMARK_HKCU_FILE, XDG_CONFIG_HOME or HOME for the current user).
+std::optional<std::string> registry_file_path(RegistryRoot root);
+
+} // namespace platform

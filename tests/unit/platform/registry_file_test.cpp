@@ -1,0 +1,263 @@
+#include "platform/registry_file.h"
+
+#include <gtest/gtest.h>
+
+using platform::RegistryNode;
+using platform::RegistryRoot;
+using platform::RegistryType;
+using platform::RegistryValue;
+
+namespace {
+
+RegistryNode parse(std::string_view text, RegistryRoot root = RegistryRoot::CurrentUser)
+{
+    auto parsed = platform::parse_registry_file(text, root);
+    EXPECT_TRUE(parsed) << parsed.error();
+    return parsed ? *parsed : RegistryNode {};
+}
+
+RegistryNode const& key(RegistryNode const& root, std::initializer_list<std::string_view> path)
+{
+    RegistryNode const* node = &root;
+    for (auto name : path) {
+        node = node->find_subkey(name);
+        if (node == nullptr) {
+            ADD_FAILURE() << "no key " << name;
+            static RegistryNode const empty;
+            return empty;
+        }
+    }
+    return *node;
+}
+
+std::optional<RegistryValue> value(RegistryNode const& node, std::string_view name)
+{
+    auto const* found = node.find_value(name);
+    return found ? std::optional(*found) : std::nullopt;
+}
+
+} // namespace
+
+TEST(RegistryFile, ReadsEveryKindOfValue)
+{
+    auto root = parse("Windows Registry Editor Version 5.00\r\n"
+                      "\r\n"
+                      "[HKEY_CURRENT_USER\\Software\\Quillmark]\r\n"
+                      "\"Hotkey\"=\"Control+Shift+KeyS\"\r\n"
+                      "\"Screenshots\"=\"C:\\\\Shots \\\"new\\\"\"\r\n"
+                      "\"Telemetry\"=dword:00000001\r\n"
+                      "@=\"default\"\r\n"
+                      "\"Expand\"=hex(2):25,00,48,00,\\\r\n"
+                      "  25,00,00,00\r\n"
+                      "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                      "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+                      "\"Big\"=hex(5):00,00,00,05\r\n"
+                      "\"Bytes\"=hex:de,ad,BE,EF\r\n"
+                      "\"Empty\"=hex:\r\n"
+                      "\"Short\"=dword:5\r\n");
+    auto const& quillmark = key(root, { "Software", "Quillmark" });
+    EXPECT_EQ(value(quillmark, "Hotkey"), platform::registry_text_value("Control+Shift+KeyS"));
+    EXPECT_EQ(value(quillmark, "Screenshots"), platform::registry_text_value("C:\\Shots \"new\""));
+    EXPECT_EQ(value(quillmark, "Telemetry"), platform::registry_dword_value(1));
+    EXPECT_EQ(value(quillmark, ""), platform::registry_text_value("default"));
+    EXPECT_EQ(value(quillmark, "Expand"),
+              (RegistryValue { RegistryType::ExpandString, { 0x25, 0, 0x48, 0, 0x25, 0, 0, 0 } }));
+    EXPECT_EQ(value(quillmark, "Multi"),
+              (RegistryValue { RegistryType::MultiString, { 'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0 } }));
+    EXPECT_EQ(value(quillmark, "Quad"),
+              (RegistryValue { RegistryType::Qword, { 1, 0, 0, 0, 0, 0, 0, 0 } }));
+    EXPECT_EQ(value(quillmark, "Big"),
+              (RegistryValue { RegistryType::DwordBigEndian, { 0, 0, 0, 5 } }));
+    EXPECT_EQ(value(quillmark, "Bytes"),
+              (RegistryValue { RegistryType::Binary, { 0xDE, 0xAD, 0xBE, 0xEF } }));
+    EXPECT_EQ(value(quillmark, "Empty"), (RegistryValue { RegistryType::Binary, {} }));
+    EXPECT_EQ(value(quillmark, "Short"), platform::registry_dword_value(5));
+    EXPECT_EQ(value(quillmark, "hotkey"), value(quillmark, "Hotkey"));
+}
+
+TEST(RegistryFile, ImpliesParentKeysAndMergesRepeatedSections)
+{
+    auto root = parse("Windows Registry Editor Version 5.00\n"
+                      "; a comment\n"
+                      "[HKEY_CURRENT_USER\\Software\\B\\Deep]\n"
+                      "\"x\"=\"1\"\n"
+                      "[hkey_current_user\\software\\a]\n"
+                      "[HKEY_CURRENT_USER\\Software\\b\\deep]\n"
+                      "\"X\"=\"2\"\n"
+                      "\"y\"=\"3\"\n");
+    auto const& software = key(root, { "Software" });
+    ASSERT_EQ(software.subkeys.size(), 2u);
+    EXPECT_EQ(software.subkeys[0].name, "a");
+    EXPECT_EQ(software.subkeys[1].name, "B");
+    auto const& deep = key(root, { "Software", "B", "Deep" });
+    ASSERT_EQ(deep.values.size(), 2u);
+    EXPECT_EQ(deep.values[0].name, "x");
+    EXPECT_EQ(deep.values[0].value, platform::registry_text_value("2"));
+}
+
+TEST(RegistryFile, AcceptsByteOrderMarks)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string_view("Windows Registry Editor Version "
+                                   "5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"b\"\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (std::string const& text :
+         { utf16, std::string("\xEF\xBB\xBFWindows Registry Editor Version "
+                              "5.00\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"b\"\n") }) {
+        auto root = parse(text);
+        EXPECT_EQ(value(key(root, { "K" }), "a"), platform::registry_text_value("b"));
+    }
+}
+
+TEST(RegistryFile, RejectsDamagedFiles)
+{
+    constexpr std::string_view header = "Windows Registry Editor Version 5.00\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "", "line 1: the header \"Windows Registry Editor Version 5.00\" is missing" },
+        { "REGEDIT4\n", "line 1: the header \"Windows Registry Editor Version 5.00\" is missing" },
+        { std::string(header) + "\"a\"=\"b\"\n", "line 2: a value stands before the first [key]" },
+        { std::string(header) + "[HKEY_LOCAL_MACHINE\\Software]\n",
+          "line 2: the key is not under HKEY_CURRENT_USER" },
+        { std::string(header) + "[HKEY_CURRENT_USERX]\n",
+          "line 2: the key is not under HKEY_CURRENT_USER" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a\\\\b]\n",
+          "line 2: the key path has an empty name" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a\n",
+          "line 2: a [key] line does not end with \"]\"" },
+        { std::string(header) + "[-HKEY_CURRENT_USER\\a]\n",
+          "line 2: the key is not under HKEY_CURRENT_USER" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\nvalue\n",
+          "line 3: the line is neither a [key] nor a value" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"C:\\x\"\n",
+          "line 3: a backslash in quotes is not followed by \\ or \"" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"open\n",
+          "line 3: a quoted text is not closed" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"x\"y\n",
+          "line 3: text follows the closing quote" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"\"x\"\n",
+          "line 3: a value name is not followed by \"=\"" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=-\n",
+          "line 3: the value data is neither \"text\", dword: nor hex" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=dword:123456789\n",
+          "line 3: dword: is not followed by one to eight hex digits" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=dword:\n",
+          "line 3: dword: is not followed by one to eight hex digits" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex(x):00\n",
+          "line 3: hex( is not followed by a hex type number and \"):\"" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:0g\n",
+          "line 3: hex bytes are not separated by \",\"" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01 02\n",
+          "line 3: hex bytes are not separated by \",\"" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01,,02\n",
+          "line 3: hex data holds something other than hex bytes" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01,\\\n",
+          "line 3: the file ends inside hex data" },
+        { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"\xFF\"\n",
+          "the file is not UTF-8 text" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = platform::parse_registry_file(c.text, RegistryRoot::CurrentUser);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), c.error);
+    }
+}
+
+TEST(RegistryFile, RejectsKeysNestedTooDeeply)
+{
+    std::string path = "HKEY_LOCAL_MACHINE";
+    for (std::size_t i = 0; i < platform::registry_max_depth; ++i)
+        path += "\\k";
+    std::string text = "Windows Registry Editor Version 5.00\n[" + path + "]\n";
+    EXPECT_TRUE(platform::parse_registry_file(text, RegistryRoot::LocalMachine));
+    text = "Windows Registry Editor Version 5.00\n[" + path + "\\k]\n";
+    auto parsed = platform::parse_registry_file(text, RegistryRoot::LocalMachine);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), "line 2: the key is nested too deeply");
+}
+
+TEST(RegistryFile, WritesReadableTextThatReadsBackTheSame)
+{
+    RegistryNode root;
+    auto& quillmark = root.ensure_subkey("Software").ensure_subkey("Quillmark");
+    quillmark.set_value("Hotkey", platform::registry_text_value("PrintScreen"));
+    quillmark.set_value("Screenshots", platform::registry_text_value("/home/u/Shots \"x\" \\y"));
+    quillmark.set_value("Telemetry", platform::registry_dword_value(0x1a));
+    quillmark.set_value("", platform::registry_text_value("default"));
+    quillmark.set_value("Bytes", { RegistryType::Binary, { 0, 1, 0xff } });
+    quillmark.set_value("Big", { RegistryType::DwordBigEndian, { 0, 0, 0, 1 } });
+    root.ensure_subkey("Empty");
+    EXPECT_EQ(platform::format_registry_file(root, RegistryRoot::CurrentUser),
+              "Windows Registry Editor Version 5.00\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Empty]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+              "\"Hotkey\"=\"PrintScreen\"\n"
+              "\"Screenshots\"=\"/home/u/Shots \\\"x\\\" \\\\y\"\n"
+              "\"Telemetry\"=dword:0000001a\n"
+              "@=\"default\"\n"
+              "\"Bytes\"=hex:00,01,ff\n"
+              "\"Big\"=hex(5):00,00,00,01\n");
+    EXPECT_EQ(parse(platform::format_registry_file(root, RegistryRoot::CurrentUser)), root);
+}
+
+TEST(RegistryFile, KeepsTheBytesOfValuesThatAreNotPlainText)
+{
+    std::u16string lone = u"a";
+    lone += static_cast<char16_t>(0xDC00);
+    lone += u'\0';
+    struct Case {
+        char const* what;
+        RegistryValue value;
+        std::string_view line;
+    };
+    Case const cases[] = {
+        { "no terminator", { RegistryType::String, { 'a', 0 } }, "\"v\"=hex(1):61,00" },
+        { "empty data", { RegistryType::String, {} }, "\"v\"=hex(1):" },
+        { "odd length", { RegistryType::String, { 'a', 0, 0 } }, "\"v\"=hex(1):61,00,00" },
+        { "two terminators",
+          { RegistryType::String, { 'a', 0, 0, 0, 0, 0 } },
+          "\"v\"=hex(1):61,00,00,00,00,00" },
+        { "line feed", platform::registry_text_value("a\nb"),
+          "\"v\"=hex(1):61,00,0a,00,62,00,00,00" },
+        { "lone surrogate",
+          { RegistryType::String, platform::utf16le_bytes(lone) },
+          "\"v\"=hex(1):61,00,00,dc,00,00" },
+        { "short dword", { RegistryType::Dword, { 1, 2 } }, "\"v\"=hex(4):01,02" },
+        { "unknown type", { static_cast<RegistryType>(0x1234), { 7 } }, "\"v\"=hex(1234):07" },
+        { "REG_NONE", { RegistryType::None, {} }, "\"v\"=hex(0):" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryNode root;
+        root.ensure_subkey("K").set_value("v", c.value);
+        auto text = platform::format_registry_file(root, RegistryRoot::CurrentUser);
+        EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(parse(text), root);
+    }
+}
+
+TEST(RegistryFile, WrapsLongHexDataAndReadsItBack)
+{
+    RegistryNode root;
+    RegistryValue long_value { RegistryType::Binary, std::vector<std::uint8_t>(100, 0xab) };
+    root.ensure_subkey("K").set_value("Long", long_value);
+    auto text = platform::format_registry_file(root, RegistryRoot::LocalMachine);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        EXPECT_LE(end - start, 80u);
+        start = end + 1;
+    }
+    EXPECT_NE(text.find(",\\\n  ab,"), std::string::npos) << text;
+    EXPECT_EQ(parse(text, RegistryRoot::LocalMachine), root);
+}

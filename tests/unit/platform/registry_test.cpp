@@ -1,0 +1,344 @@
+#include "platform/registry.h"
+
+#include "platform/autostart.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using platform::RegistryAccess;
+using platform::RegistryRoot;
+using platform::RegistryType;
+using platform::RegistryValue;
+using platform::RegistryView;
+
+namespace {
+
+constexpr std::string_view header = "Windows Registry Editor Version 5.00\n";
+constexpr char const* missing = "No such file or directory (os error 2)";
+
+// Both roots and the autostart folder live in a fresh temp dir.
+class RegistryStore : public testing::Test {
+  protected:
+    RegistryStore()
+    {
+        m_env.set("HOME", m_dir.path().string());
+        m_env.set("XDG_CONFIG_HOME", (m_dir / "config").string());
+        m_env.set("QUILLMARK_HKCU_FILE", (m_dir / "registry/user.reg").string());
+        m_env.set("QUILLMARK_HKLM_FILE", (m_dir / "registry/machine.reg").string());
+    }
+
+    std::string user_file() const { return m_dir.read("registry/user.reg"); }
+
+    test::TempDir m_dir;
+    test::ScopedEnv m_env;
+};
+
+std::optional<RegistryValue> query(RegistryRoot root, std::string_view path, std::string_view name,
+                                   RegistryView view = RegistryView::Native)
+{
+    auto key = platform::open_registry_key(root, path, RegistryAccess::Read, view);
+    if (!key)
+        return std::nullopt;
+    auto value = key->query_value(name);
+    EXPECT_TRUE(value) << value.error();
+    return value ? *value : std::nullopt;
+}
+
+} // namespace
+
+TEST_F(RegistryStore, StartsEmptyWithoutAFile)
+{
+    auto key = platform::open_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                           RegistryAccess::Read);
+    ASSERT_FALSE(key);
+    EXPECT_EQ(key.error(), missing);
+    auto root = platform::open_registry_key(RegistryRoot::CurrentUser, "", RegistryAccess::Read);
+    ASSERT_TRUE(root) << root.error();
+    auto value = root->query_value("Anything");
+    ASSERT_TRUE(value) << value.error();
+    EXPECT_FALSE(value->has_value());
+    EXPECT_FALSE(fs::exists(m_dir / "registry"));
+}
+
+TEST_F(RegistryStore, KeepsTypedValuesInAReadableFile)
+{
+    auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(key->set_value("Hotkey", platform::registry_text_value("PageUp")));
+    ASSERT_TRUE(key->set_value("Screenshots", platform::registry_text_value("/home/u/Снимки")));
+    ASSERT_TRUE(key->set_value("Telemetry", platform::registry_dword_value(1)));
+    ASSERT_TRUE(key->set_value("Hotkey", platform::registry_text_value("PrintScreen")));
+
+    EXPECT_EQ(user_file(), std::string(header) + "\n[HKEY_CURRENT_USER\\Software]\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+                                                 "\"Hotkey\"=\"PrintScreen\"\n"
+                                                 "\"Screenshots\"=\"/home/u/Снимки\"\n"
+                                                 "\"Telemetry\"=dword:00000001\n");
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "software\\QUILLMARK", "hotkey"),
+              platform::registry_text_value("PrintScreen"));
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Quillmark", "Telemetry"),
+              platform::registry_dword_value(1));
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Quillmark", "Missing"), std::nullopt);
+    EXPECT_EQ(query(RegistryRoot::LocalMachine, "Software\\Quillmark", "Hotkey"), std::nullopt);
+}
+
+TEST_F(RegistryStore, KeepsEveryTypeByteExact)
+{
+    std::vector<RegistryValue> values = {
+        platform::registry_text_value("text"),
+        { RegistryType::ExpandString, platform::utf16le_bytes(std::u16string(u"%HOME%\0", 7)) },
+        { RegistryType::MultiString, platform::utf16le_bytes(std::u16string(u"a\0b\0\0", 5)) },
+        platform::registry_dword_value(0xdeadbeef),
+        { RegistryType::DwordBigEndian, { 1, 2, 3, 4 } },
+        { RegistryType::Qword, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { RegistryType::Binary, { 0, 255, 10, 13 } },
+        { RegistryType::String, { 'x' } },
+        { RegistryType::Dword, { 1 } },
+    };
+    auto key = platform::create_registry_key(RegistryRoot::LocalMachine, "Software\\Types",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(key->set_value("v" + std::to_string(i), values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(query(RegistryRoot::LocalMachine, "Software\\Types", "v" + std::to_string(i)),
+                  values[i]);
+    }
+}
+
+TEST_F(RegistryStore, ReadsHandEditedFiles)
+{
+    m_dir.write("registry/user.reg", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                                     "; edited by hand\r\n"
+                                     "[HKEY_CURRENT_USER\\Software\\Quillmark]\r\n"
+                                     "\"Hotkey\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+                                     "\"Telemetry\"=dword:5\r\n");
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Quillmark", "Hotkey"),
+              (RegistryValue { RegistryType::ExpandString, { '%', 0, 'A', 0, '%', 0, 0, 0 } }));
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Quillmark", "Telemetry"),
+              platform::registry_dword_value(5));
+}
+
+TEST_F(RegistryStore, DeletesValues)
+{
+    auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(key->set_value("Hotkey", platform::registry_text_value("PageUp")));
+    EXPECT_TRUE(key->delete_value("HOTKEY"));
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Quillmark", "Hotkey"), std::nullopt);
+    auto again = key->delete_value("Hotkey");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), missing);
+}
+
+TEST_F(RegistryStore, RefusesChangesThroughAKeyOpenedForReading)
+{
+    ASSERT_TRUE(platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                              RegistryAccess::Read));
+    auto key = platform::open_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                           RegistryAccess::Read);
+    ASSERT_TRUE(key) << key.error();
+    auto set = key->set_value("Hotkey", platform::registry_text_value("PageUp"));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), "Permission denied (os error 13)");
+    auto deleted = key->delete_value("Hotkey");
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error(), "Permission denied (os error 13)");
+}
+
+TEST_F(RegistryStore, ListsSubkeysIgnoringCase)
+{
+    for (auto path : { "Software\\Clients\\beta", "Software\\Clients\\Alpha",
+                       "Software\\Clients\\gamma\\deep" })
+        ASSERT_TRUE(
+            platform::create_registry_key(RegistryRoot::LocalMachine, path, RegistryAccess::Read));
+    auto key = platform::open_registry_key(RegistryRoot::LocalMachine, "software\\clients",
+                                           RegistryAccess::Read);
+    ASSERT_TRUE(key) << key.error();
+    auto names = key->subkey_names();
+    ASSERT_TRUE(names) << names.error();
+    EXPECT_EQ(*names, (std::vector<std::string> { "Alpha", "beta", "gamma" }));
+}
+
+TEST_F(RegistryStore, PutsTheMachine32BitViewUnderWow6432Node)
+{
+    auto key = platform::create_registry_key(RegistryRoot::LocalMachine, "Software\\Vendor\\App",
+                                             RegistryAccess::Full, RegistryView::Bits32);
+    ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(key->set_value("pv", platform::registry_text_value("1.0")));
+    EXPECT_EQ(query(RegistryRoot::LocalMachine, "Software\\Wow6432Node\\Vendor\\App", "pv"),
+              platform::registry_text_value("1.0"));
+    EXPECT_EQ(
+        query(RegistryRoot::LocalMachine, "Software\\Vendor\\App", "pv", RegistryView::Bits32),
+        platform::registry_text_value("1.0"));
+    EXPECT_EQ(query(RegistryRoot::LocalMachine, "Software\\Wow6432Node\\Vendor\\App", "pv",
+                    RegistryView::Bits32),
+              platform::registry_text_value("1.0"));
+    EXPECT_FALSE(platform::open_registry_key(RegistryRoot::LocalMachine, "Software\\Vendor\\App",
+                                             RegistryAccess::Read, RegistryView::Bits64));
+
+    // The user's Software key is shared by both views.
+    auto user = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Vendor",
+                                              RegistryAccess::Full, RegistryView::Bits32);
+    ASSERT_TRUE(user) << user.error();
+    ASSERT_TRUE(user->set_value("pv", platform::registry_text_value("2.0")));
+    EXPECT_EQ(query(RegistryRoot::CurrentUser, "Software\\Vendor", "pv", RegistryView::Bits64),
+              platform::registry_text_value("2.0"));
+}
+
+TEST_F(RegistryStore, TreatsADamagedFileAsMissingAndNeverOverwritesIt)
+{
+    std::string damaged = std::string(header) +
+                          "[HKEY_CURRENT_USER\\Software\\Quillmark]\n\"Hotkey\"=\"unterminated\n";
+    m_dir.write("registry/user.reg", damaged);
+    auto opened = platform::open_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                              RegistryAccess::Read);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), missing);
+    auto created = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                                 RegistryAccess::Full);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), "Input/output error (os error 5)");
+    EXPECT_EQ(user_file(), damaged);
+}
+
+TEST_F(RegistryStore, RefusesChangesWhenTheFileBecomesDamaged)
+{
+    auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    m_dir.write("registry/user.reg", "garbage");
+    auto set = key->set_value("Hotkey", platform::registry_text_value("PageUp"));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), "Input/output error (os error 5)");
+    auto read = key->query_value("Hotkey");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), missing);
+    EXPECT_EQ(user_file(), "garbage");
+}
+
+TEST_F(RegistryStore, TreatsAnUnreadableFileAsMissing)
+{
+    fs::create_directories(m_dir / "registry/user.reg");
+    auto opened =
+        platform::open_registry_key(RegistryRoot::CurrentUser, "Software", RegistryAccess::Read);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), missing);
+    auto created =
+        platform::create_registry_key(RegistryRoot::CurrentUser, "Software", RegistryAccess::Full);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), "Is a directory (os error 21)");
+}
+
+TEST_F(RegistryStore, RefusesBadNames)
+{
+    for (std::string_view path :
+         { "Software\\\\Quillmark", "\\Software", "Software\\", "Soft\nware", "Bad\xFF" }) {
+        SCOPED_TRACE(path);
+        auto key =
+            platform::create_registry_key(RegistryRoot::CurrentUser, path, RegistryAccess::Full);
+        ASSERT_FALSE(key);
+        EXPECT_EQ(key.error(), "Invalid argument (os error 22)");
+    }
+    auto key =
+        platform::create_registry_key(RegistryRoot::CurrentUser, "Software", RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    for (std::string_view name : { std::string_view("a\nb"), std::string_view("a\rb"),
+                                   std::string_view("a\0b", 3), std::string_view("\xC3") }) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        auto set = key->set_value(name, platform::registry_text_value("x"));
+        ASSERT_FALSE(set);
+        EXPECT_EQ(set.error(), "Invalid argument (os error 22)");
+    }
+}
+
+TEST_F(RegistryStore, FailsToReadAKeyDeletedMeanwhile)
+{
+    auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    m_dir.write("registry/user.reg", std::string(header));
+    auto read = key->query_value("Hotkey");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), missing);
+    auto set = key->set_value("Hotkey", platform::registry_text_value("x"));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), missing);
+}
+
+TEST_F(RegistryStore, MirrorsRunValuesAsAutostartEntries)
+{
+    auto run = platform::create_registry_key(RegistryRoot::CurrentUser,
+                                             "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(run) << run.error();
+    auto entry = m_dir / "config/autostart/Quillmark.desktop";
+
+    ASSERT_TRUE(run->set_value(
+        "Quillmark", platform::registry_text_value("\"/opt/quill mark/quillmark\" --tray")));
+    EXPECT_EQ(m_dir.read("config/autostart/Quillmark.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=\"/opt/quill "
+              "mark/quillmark\" --tray\n");
+
+    ASSERT_TRUE(run->set_value("Quillmark", platform::registry_dword_value(1)));
+    EXPECT_FALSE(fs::exists(entry));
+
+    ASSERT_TRUE(run->set_value("Quillmark",
+                               platform::registry_text_value("\"/usr/bin/quillmark\" --tray")));
+    EXPECT_TRUE(fs::exists(entry));
+    ASSERT_TRUE(run->delete_value("Quillmark"));
+    EXPECT_FALSE(fs::exists(entry));
+
+    // A stale entry goes when the value is deleted, even if the store no longer had the value.
+    m_dir.write("config/autostart/Quillmark.desktop", "[Desktop Entry]\n");
+    EXPECT_FALSE(run->delete_value("Quillmark"));
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(RegistryStore, MirrorsOnlyTheUsersRunKey)
+{
+    for (auto root : { RegistryRoot::LocalMachine, RegistryRoot::CurrentUser }) {
+        auto path = root == RegistryRoot::CurrentUser
+                        ? "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Sub"
+                        : "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+        auto key = platform::create_registry_key(root, path, RegistryAccess::Full);
+        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(
+            key->set_value("Quillmark", platform::registry_text_value("/usr/bin/quillmark")));
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "config/autostart"));
+}
+
+TEST(RegistryLocation, FollowsTheEnvironment)
+{
+    test::ScopedEnv env;
+    env.set("QUILLMARK_HKCU_FILE", std::nullopt);
+    env.set("QUILLMARK_HKLM_FILE", std::nullopt);
+    env.set("HOME", "/home/u");
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::CurrentUser),
+              "/home/u/.config/quillmark/HKEY_CURRENT_USER.reg");
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::LocalMachine),
+              "/var/lib/quillmark/HKEY_LOCAL_MACHINE.reg");
+    env.set("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::CurrentUser),
+              "/cfg/quillmark/HKEY_CURRENT_USER.reg");
+    env.set("QUILLMARK_HKCU_FILE", "/tmp/u.reg");
+    env.set("QUILLMARK_HKLM_FILE", "/tmp/m.reg");
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::CurrentUser), "/tmp/u.reg");
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::LocalMachine), "/tmp/m.reg");
+    env.set("QUILLMARK_HKCU_FILE", std::nullopt);
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    env.set("HOME", std::nullopt);
+    EXPECT_EQ(platform::registry_file_path(RegistryRoot::CurrentUser), std::nullopt);
+    auto key =
+        platform::create_registry_key(RegistryRoot::CurrentUser, "Software", RegistryAccess::Full);
+    ASSERT_FALSE(key);
+    EXPECT_EQ(key.error(), "No such file or directory (os error 2)");
+}
