@@ -1,0 +1,168 @@
+#include "app/settings_reader.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace quillmark {
+
+namespace {
+
+using Json = nlohmann::json;
+using Member = std::pair<std::string, Json>;
+
+// How a value that has the wrong type is named in a message.
+std::string unexpected_text(Json const& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + value.dump() + "`";
+    case Json::value_t::string:
+        return "string " + json_string_literal(value.get_ref<std::string const&>());
+    case Json::value_t::array:
+        return "sequence";
+    case Json::value_t::object:
+        return "map";
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        break;
+    }
+    return "unexpected value";
+}
+
+std::unexpected<std::string> invalid_type(Json const& value, std::string_view expected)
+{
+    return fail("invalid type: " + unexpected_text(value) + ", expected " + std::string(expected));
+}
+
+Result<std::string> string_field(Json const& value)
+{
+    if (!value.is_string())
+        return invalid_type(value, "a string");
+    return value.get<std::string>();
+}
+
+Result<bool> boolean_field(Json const& value)
+{
+    if (!value.is_boolean())
+        return invalid_type(value, "a boolean");
+    return value.get<bool>();
+}
+
+std::unexpected<std::string> invalid_length(std::size_t length)
+{
+    return fail("invalid length " + std::to_string(length) + ", expected " +
+                std::string(settings_expecting_text()) + " with 4 elements");
+}
+
+Result<Settings> read_elements(Json const& array)
+{
+    if (array.size() < 3 || array.size() > 4)
+        return invalid_length(array.size());
+    Settings settings;
+    settings.hotkey = TRY(string_field(array[0]));
+    settings.folder = TRY(string_field(array[1]));
+    settings.autostart = TRY(boolean_field(array[2]));
+    if (array.size() == 4)
+        settings.telemetry = TRY(boolean_field(array[3]));
+    return settings;
+}
+
+// Reads members in the order they were written, duplicates included.
+Result<Settings> read_members(std::vector<Member> const& members)
+{
+    std::optional<std::string> hotkey;
+    std::optional<std::string> folder;
+    std::optional<bool> autostart;
+    std::optional<bool> telemetry;
+    auto duplicate = [](std::string const& key) { return fail("duplicate field `" + key + "`"); };
+    for (auto const& [key, value] : members) {
+        if (key == "hotkey") {
+            if (hotkey)
+                return duplicate(key);
+            hotkey = TRY(string_field(value));
+        } else if (key == "folder") {
+            if (folder)
+                return duplicate(key);
+            folder = TRY(string_field(value));
+        } else if (key == "autostart") {
+            if (autostart)
+                return duplicate(key);
+            autostart = TRY(boolean_field(value));
+        } else if (key == "telemetry") {
+            if (telemetry)
+                return duplicate(key);
+            telemetry = TRY(boolean_field(value));
+        }
+    }
+    auto missing = [](std::string_view key) {
+        return fail("missing field `" + std::string(key) + "`");
+    };
+    if (!hotkey)
+        return missing("hotkey");
+    if (!folder)
+        return missing("folder");
+    if (!autostart)
+        return missing("autostart");
+    return Settings { std::move(*hotkey), std::move(*folder), *autostart,
+                      telemetry.value_or(false) };
+}
+
+} // namespace
+
+std::string_view settings_expecting_text()
+{
+    return "struct Settings";
+}
+
+Result<Settings> read_settings_value(Json const& value)
+{
+    if (value.is_array())
+        return read_elements(value);
+    if (!value.is_object())
+        return invalid_type(value, settings_expecting_text());
+    std::vector<Member> members;
+    for (auto const& [key, member] : value.items())
+        members.emplace_back(key, member);
+    return read_members(members);
+}
+
+Result<Settings> read_settings_text(std::string_view text)
+{
+    // The JSON reader would skip a byte-order mark; the settings file must not have one.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return fail("expected value at line 1 column 1");
+
+    // The parsed object keeps only the last of repeated keys, so the top-level members are
+    // collected in order as they are read.
+    std::vector<Member> members;
+    std::optional<std::string> pending_key;
+    auto collect = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth != 1)
+            return true;
+        if (event == Json::parse_event_t::key) {
+            pending_key = parsed.get<std::string>();
+        } else if (pending_key && (event == Json::parse_event_t::value ||
+                                   event == Json::parse_event_t::object_end ||
+                                   event == Json::parse_event_t::array_end)) {
+            members.emplace_back(std::move(*pending_key), parsed);
+            pending_key.reset();
+        }
+        return true;
+    };
+    auto value = Json::parse(text.begin(), text.end(), collect, /* allow_exceptions */ false);
+    if (value.is_discarded())
+        return fail("the settings text is not one JSON value");
+    if (value.is_object())
+        return read_members(members);
+    return read_settings_value(value);
+}
+
+} // namespace quillmark

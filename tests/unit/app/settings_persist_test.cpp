@@ -1,0 +1,118 @@
+#include "app/settings_persist.h"
+
+#include "app/settings_load.h"
+#include "platform/files.h"
+#include "tests/unit/app/settings_store_fixture.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using quillmark::Settings;
+
+namespace {
+
+std::string own_path()
+{
+    auto path = platform::own_program_path();
+    EXPECT_TRUE(path);
+    return path.value_or("");
+}
+
+} // namespace
+
+TEST_F(SettingsStores, PersistedSettingsLoadBack)
+{
+    for (Settings const& settings : {
+             Settings { "Control+Shift+KeyS", "/home/u/Снимки \"экрана\"", true, true },
+             Settings { "PageUp", "C:\\Shots", false, false },
+             Settings { "", "", true, false },
+             Settings { "F5", "/tab\there\nnew line", false, true },
+         }) {
+        SCOPED_TRACE(settings.hotkey + " " + settings.folder);
+        auto persisted = quillmark::persist_settings(settings);
+        ASSERT_TRUE(persisted) << persisted.error();
+        EXPECT_EQ(quillmark::load_settings(), settings);
+        EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"),
+                  quillmark::settings_to_json(settings));
+        EXPECT_EQ(fs::exists(m_dir / "config/autostart/Quillmark.desktop"), settings.autostart);
+    }
+}
+
+TEST_F(SettingsStores, WritesTheRegistryValuesAndTheAutostartEntry)
+{
+    auto persisted = quillmark::persist_settings({ "PageUp", "/shots", true, true });
+    ASSERT_TRUE(persisted) << persisted.error();
+    auto program = own_path();
+    std::string quoted_program;
+    for (char c : program) {
+        if (c == '\\' || c == '"')
+            quoted_program += '\\';
+        quoted_program += c;
+    }
+    EXPECT_EQ(m_dir.read("user.reg"),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_CURRENT_USER\\Software]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Microsoft]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+              "\"Quillmark\"=\"\\\"" +
+                  quoted_program +
+                  "\\\" --tray\"\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+                  "\"Hotkey\"=\"PageUp\"\n"
+                  "\"Screenshots\"=\"/shots\"\n"
+                  "\"Telemetry\"=dword:00000001\n");
+    auto entry = m_dir.read("config/autostart/Quillmark.desktop");
+    EXPECT_NE(entry.find("\nExec="), std::string::npos) << entry;
+    EXPECT_NE(entry.find(" --tray\n"), std::string::npos) << entry;
+}
+
+TEST_F(SettingsStores, SwitchingAutostartOffRemovesTheValueAndTheEntry)
+{
+    ASSERT_TRUE(
+        quillmark::persist_settings({ "PageUp", "/shots", false, false })); // no Run value yet
+    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", true, false }));
+    ASSERT_TRUE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", false, false }));
+    EXPECT_FALSE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+    EXPECT_EQ(m_dir.read("user.reg").find("\"Quillmark\"="), std::string::npos);
+}
+
+TEST_F(SettingsStores, StopsAtADamagedRegistryWithoutTouchingIt)
+{
+    m_dir.write("user.reg", "not a registry file");
+    auto persisted = quillmark::persist_settings({ "PageUp", "/shots", true, true });
+    ASSERT_FALSE(persisted);
+    EXPECT_EQ(persisted.error(), "Input/output error (os error 5)");
+    EXPECT_EQ(m_dir.read("user.reg"), "not a registry file");
+    EXPECT_FALSE(fs::exists(m_dir / "data/Quillmark/settings.json"));
+    EXPECT_FALSE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+}
+
+TEST_F(SettingsStores, KeepsTheRegistryValuesWhenTheFileCannotBeWritten)
+{
+    struct Case {
+        char const* what;
+        std::function<void()> prepare;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "settings dir is a file", [&] { m_dir.write("data/Quillmark", "x"); },
+          "File exists (os error 17)" },
+        { "settings.json is a folder",
+          [&] { fs::create_directories(m_dir / "data/Quillmark/settings.json"); },
+          "Is a directory (os error 21)" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir / "data");
+        fs::remove(m_dir / "user.reg");
+        c.prepare();
+        auto persisted = quillmark::persist_settings({ "PageUp", "/shots", false, true });
+        ASSERT_FALSE(persisted);
+        EXPECT_EQ(persisted.error(), c.error);
+        // The next start takes hotkey, folder and telemetry from the registry values.
+        EXPECT_EQ(quillmark::load_settings(), (Settings { "PageUp", "/shots", false, true }));
+    }
+}
