@@ -1,0 +1,172 @@
+#include "framework/updater/https_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace framework::updater {
+
+namespace {
+
+struct Transfer {
+    CURL* handle = nullptr;
+    BodySink const* sink = nullptr;
+    bool error_status = false;
+    std::optional<std::uint64_t> content_length;
+    std::optional<std::string> sink_error;
+};
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}
+
+static std::string_view trim_space(std::string_view text)
+{
+    auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+static char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool header_names_equal(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool is_https_url(std::string_view url)
+{
+    return url.size() > 8 && header_names_equal(url.substr(0, 8), "https://");
+}
+
+static std::optional<std::uint64_t> parse_content_length(std::string_view value)
+{
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    if (value.empty() || value.size() > 19)
+        return std::nullopt;
+    std::uint64_t length = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return length;
+}
+
+static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    auto line = std::string_view(data, size * count);
+    // A new status line starts the headers of the next response of a redirect chain.
+    if (line.starts_with("HTTP/")) {
+        transfer.content_length.reset();
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && header_names_equal(trim_space(line.substr(0, colon)), "content-length"))
+        transfer.content_length = parse_content_length(trim_space(line.substr(colon + 1)));
+    return size * count;
+}
+
+static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    // The body of an error answer is not the resource: leave it unread.
+    if (status < 200 || status > 299) {
+        transfer.error_status = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    auto chunk = std::span(reinterpret_cast<std::uint8_t const*>(data), size * count);
+    auto accepted = (*transfer.sink)(chunk, transfer.content_length);
+    if (!accepted) {
+        transfer.sink_error = std::move(accepted).error();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return chunk.size();
+}
+
+static void initialize_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const& sink)
+{
+    if (!is_https_url(request.url))
+        return fail("Request to " + request.url + " failed: only https addresses are allowed");
+    initialize_curl_once();
+    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    if (!curl)
+        return fail("Request to " + request.url + " failed: the HTTP client could not be made");
+
+    std::unique_ptr<curl_slist, CurlListDeleter> header_list;
+    for (auto const& [name, value] : request.headers) {
+        auto line = name + ": " + value;
+        auto* extended = curl_slist_append(header_list.get(), line.c_str());
+        if (!extended)
+            return fail("Request to " + request.url + " failed: out of memory");
+        header_list.release();
+        header_list.reset(extended);
+    }
+
+    auto* handle = curl.get();
+    Transfer transfer;
+    transfer.handle = handle;
+    transfer.sink = &sink;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // An empty proxy text keeps proxy variables of the environment out.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (request.ca_file) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file->c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
+    if (request.timeout)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    if (request.post_body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+    auto code = curl_easy_perform(handle);
+    if (transfer.sink_error)
+        return fail(std::move(*transfer.sink_error));
+    if (code != CURLE_OK && !transfer.error_status) {
+        std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+        return fail("Request to " + request.url + " failed: " + reason);
+    }
+    HttpsResponse response;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+}

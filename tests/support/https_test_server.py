@@ -1,0 +1,106 @@
+"""An HTTPS server on 127.0.0.1 for tests: answers from a routes file re-read on every request and
+logs every request it receives. Prints its port on the first line of standard output."""
+
+import argparse
+import http.server
+import json
+import select
+import ssl
+import sys
+
+
+def load_routes(path):
+    try:
+        with open(path, encoding="utf-8") as routes:
+            return json.load(routes)
+    except FileNotFoundError:
+        return {}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length else b""
+        with open(self.server.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps({
+                "method": self.command,
+                "path": self.path,
+                "headers": [[name, value] for name, value in self.headers.items()],
+                "body": body.decode("utf-8", "replace"),
+            }) + "\n")
+        route = load_routes(self.server.routes_path).get(self.path)
+        if route is None:
+            route = {"status": 404, "body": "no such route"}
+        if route.get("stall"):
+            # Answer nothing until the client gives up (bounded, so the server never hangs).
+            select.select([self.connection], [], [], 60)
+            self.close_connection = True
+            return
+        payload = b""
+        if "body_file" in route:
+            with open(route["body_file"], "rb") as source:
+                payload = source.read()
+        elif "body" in route:
+            payload = route["body"].encode("utf-8")
+        payload *= route.get("repeat", 1)
+
+        self.send_response(route.get("status", 200))
+        for name, value in route.get("headers", []):
+            self.send_header(name, value)
+        chunks = route.get("chunks")
+        if chunks is not None:
+            self.send_header("Transfer-Encoding", "chunked")
+            if "content_length" in route:
+                self.send_header("Content-Length", route["content_length"])
+        else:
+            self.send_header("Content-Length", route.get("content_length", str(len(payload))))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            if chunks is None:
+                self.wfile.write(payload)
+                return
+            offset = 0
+            for size in chunks:
+                piece = payload[offset:offset + size]
+                offset += size
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                self.wfile.flush()
+            self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+    do_GET = handle_any
+    do_POST = handle_any
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--routes", required=True)
+    parser.add_argument("--log", required=True)
+    options = parser.parse_args()
+
+    server = Server(("127.0.0.1", 0), Handler)
+    server.routes_path = options.routes
+    server.log_path = options.log
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(options.cert, options.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+#include "tests/support/minisign_key.h"
+
+#include "tests/support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace test {
+
+std::string base64_of_file(std::filesystem::path const& path)
+{
+    std::string text;
+    EXPECT_EQ(run_command({ "base64", "-w0", path.string() }, &text), 0) << "base64 could not read " << path;
+    return text;
+}
+
+std::string file_bytes(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+MinisignKey::MinisignKey(std::filesystem::path const& folder, std::string const& name)
+    : m_public(folder / (name + ".pub"))
+    , m_secret(folder / (name + ".key"))
+{
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(run_command({ "minisign", "-G", "-W", "-q", "-p", m_public.string(), "-s", m_secret.string() }), 0)
+        << "minisign could not make a key pair";
+}
+
+std::string MinisignKey::public_key_base64() const
+{
+    return base64_of_file(m_public);
+}
+
+std::string MinisignKey::sign(std::filesystem::path const& file, SignatureKind kind) const
+{
+    auto signature = file.string() + ".minisig";
+    std::vector<std::string> argv { "minisign", "-S", "-q", "-s", m_secret.string(), "-m", file.string(), "-x", signature };
+    if (kind == SignatureKind::Legacy)
+        argv.push_back("-l");
+    EXPECT_EQ(run_command(argv), 0) << "minisign could not sign " << file;
+    return base64_of_file(signature);
+}
+
+}
