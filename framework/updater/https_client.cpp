@@ -160,6 +160,12 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
     auto code = curl_easy_perform(handle);
     if (transfer.sink_error)
         return fail(std::move(*transfer.sink_error));
+    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        char* effective = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+        if (effective != nullptr && request.url != effective)
+            return fail("Request to " + request.url + " failed: it was redirected to an address that is not https: " + effective);
+    }
     if (code != CURLE_OK && !transfer.error_status) {
         std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
         return fail("Request to " + request.url + " failed: " + reason);

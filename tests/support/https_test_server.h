@@ -15,13 +15,13 @@ namespace test {
 // How the server answers one path.
 struct Route {
     int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers {};
+    std::string body {};
     std::uint64_t repeat = 1; // the body sent this many times over
     // Sent with "Transfer-Encoding: chunked" in pieces of these sizes.
-    std::optional<std::vector<std::size_t>> chunks;
+    std::optional<std::vector<std::size_t>> chunks {};
     // The Content-Length header's text: by default the body's length (none when chunked).
-    std::optional<std::string> content_length;
+    std::optional<std::string> content_length {};
     bool stall = false; // never answers; waits until the client hangs up
 };
 

@@ -27,7 +27,8 @@ MinisignKey::MinisignKey(std::filesystem::path const& folder, std::string const&
     , m_secret(folder / (name + ".key"))
 {
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(run_command({ "minisign", "-G", "-W", "-q", "-p", m_public.string(), "-s", m_secret.string() }), 0)
+    std::string ignored;
+    EXPECT_EQ(run_command({ "minisign", "-G", "-W", "-p", m_public.string(), "-s", m_secret.string() }, &ignored), 0)
         << "minisign could not make a key pair";
 }
 
