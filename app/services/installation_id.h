@@ -2,7 +2,6 @@
 
 #include "base/result.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +15,8 @@ std::optional<std::string> accepted_installation_id(std::string_view file_text);
 
 // Reads "installation-id" in settings_dir and takes its identifier, or makes a new version-4
 // one, then creates the folder and writes the identifier back as the file's whole content.
-// Fails with "Cannot write the installation identifier to <path>" or the random source's text.
-Result<std::string> settle_installation_id(std::filesystem::path const& settings_dir);
+// Fails with "Cannot write the installation identifier to <path>: <os error>" or the random
+// source's text.
+Result<std::string> settle_installation_id(std::string const& settings_dir);
 
 }

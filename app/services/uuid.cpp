@@ -1,27 +1,18 @@
 #include "app/services/uuid.h"
 
+#include "platform/random.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <sys/random.h>
 
 namespace quillmark::services {
 
 Result<std::string> new_uuid_v4()
 {
-    std::array<unsigned char, 16> bytes {};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        auto count = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return fail(std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")");
-        filled += static_cast<std::size_t>(count);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    std::array<std::uint8_t, 16> bytes {};
+    TRY(platform::fill_random(bytes));
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;

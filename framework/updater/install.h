@@ -16,7 +16,7 @@ namespace framework::updater {
 std::vector<std::string> package_arguments(Release const& release);
 
 // Writes the verified package to a private temporary file (a new 0700 folder under TMPDIR or
-// /tmp, the file 0700) and starts it as a program of its own session with package_arguments().
+// /tmp, the file 0700) and starts it as a program with package_arguments(), without waiting.
 // The caller then ends the process. The running package keeps its file; it is removed when the
 // start fails. Fails with "The update package could not be written: <os error>" or "The update
 // package could not be started: <os error>", the OS error being its message, " (os error N)".

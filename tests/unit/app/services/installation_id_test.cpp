@@ -42,7 +42,7 @@ TEST(InstallationId, AcceptsStandardFormsAsTheyStand)
 TEST(InstallationId, MakesAndWritesANewIdentifierWhenThereIsNone)
 {
     test::TempDir home;
-    auto settings_dir = home / "share" / "Quillmark";
+    auto settings_dir = (home / "share" / "Quillmark").string();
     auto identifier = settle_installation_id(settings_dir);
     ASSERT_TRUE(identifier.has_value()) << identifier.error();
     EXPECT_EQ(identifier->size(), 36u);
@@ -68,7 +68,7 @@ TEST(InstallationId, KeepsAnAcceptedIdentifierAndRewritesItTrimmed)
         SCOPED_TRACE(c.file);
         test::TempDir dir;
         dir.write("installation-id", c.file);
-        auto identifier = settle_installation_id(dir.path());
+        auto identifier = settle_installation_id(dir.path().string());
         ASSERT_TRUE(identifier.has_value()) << identifier.error();
         EXPECT_EQ(*identifier, c.identifier);
         EXPECT_EQ(dir.read("installation-id"), c.identifier);
@@ -81,7 +81,7 @@ TEST(InstallationId, ReplacesAnythingElse)
         SCOPED_TRACE(file);
         test::TempDir dir;
         dir.write("installation-id", file);
-        auto identifier = settle_installation_id(dir.path());
+        auto identifier = settle_installation_id(dir.path().string());
         ASSERT_TRUE(identifier.has_value()) << identifier.error();
         EXPECT_NE(*identifier, plain);
         EXPECT_EQ(identifier->size(), 36u);
@@ -93,7 +93,8 @@ TEST(InstallationId, FailsWhenTheFileCannotBeWritten)
 {
     test::TempDir dir;
     dir.write("blocked", "a file where the settings folder should be");
-    auto identifier = settle_installation_id(dir / "blocked" / "Quillmark");
+    auto identifier = settle_installation_id((dir / "blocked" / "Quillmark").string());
     ASSERT_FALSE(identifier.has_value());
-    EXPECT_EQ(identifier.error(), "Cannot write the installation identifier to " + (dir / "blocked" / "Quillmark" / "installation-id").string());
+    EXPECT_EQ(identifier.error(), "Cannot write the installation identifier to " + (dir / "blocked" / "Quillmark" / "installation-id").string()
+            + ": Not a directory (os error 20)");
 }
