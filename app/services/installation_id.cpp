@@ -36,4 +36,4 @@ Result<std::string> settle_installation_id(std::string const& settings_dir)
     return *identifier;
 }
 
-}
+} // namespace quillmark::services

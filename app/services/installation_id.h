@@ -19,4 +19,4 @@ std::optional<std::string> accepted_installation_id(std::string_view file_text);
 // source's text.
 Result<std::string> settle_installation_id(std::string const& settings_dir);
 
-}
+} // namespace quillmark::services

@@ -13,7 +13,8 @@ static std::optional<std::string> variable(char const* name)
     return std::string(value);
 }
 
-ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_updater, UsageServer built_in_usage)
+ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_updater,
+                                 UsageServer built_in_usage)
 {
     ServiceSettings settings { std::move(built_in_updater), std::move(built_in_usage) };
     if (auto endpoint = variable("QUILLMARK_UPDATE_ENDPOINT"))
@@ -29,4 +30,4 @@ ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_upda
     return settings;
 }
 
-}
+} // namespace quillmark::services

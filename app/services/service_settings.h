@@ -16,6 +16,7 @@ struct ServiceSettings {
 // QUILLMARK_UPDATE_PUBKEY (base64 text of a minisign public-key file), QUILLMARK_UPDATE_CA_FILE
 // (certificates trusted for updates instead of the system store), QUILLMARK_USAGE_SERVER
 // (scheme and host of the usage server) and QUILLMARK_USAGE_CA_FILE (its root certificates).
-ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_updater, UsageServer built_in_usage);
+ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_updater,
+                                 UsageServer built_in_usage);
 
-}
+} // namespace quillmark::services

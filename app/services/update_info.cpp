@@ -30,4 +30,4 @@ std::string update_info_to_json(UpdateInfo const& info)
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}
+} // namespace quillmark::services

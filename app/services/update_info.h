@@ -18,4 +18,4 @@ UpdateInfo make_update_info(framework::updater::Release const& release);
 // The compact JSON object {"version":…,"notes":…}, in this order.
 std::string update_info_to_json(UpdateInfo const& info);
 
-}
+} // namespace quillmark::services

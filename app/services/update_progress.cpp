@@ -4,7 +4,8 @@
 
 namespace quillmark::services {
 
-std::optional<unsigned> UpdateProgress::add_chunk(std::size_t length, std::optional<std::uint64_t> content_length)
+std::optional<unsigned> UpdateProgress::add_chunk(std::size_t length,
+                                                  std::optional<std::uint64_t> content_length)
 {
     m_received += length;
     unsigned percent = 0;
@@ -18,4 +19,4 @@ std::optional<unsigned> UpdateProgress::add_chunk(std::size_t length, std::optio
     return percent;
 }
 
-}
+} // namespace quillmark::services

@@ -53,4 +53,4 @@ bool is_uuid_text(std::string_view text)
     return is_hyphenated(text);
 }
 
-}
+} // namespace quillmark::services

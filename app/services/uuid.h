@@ -15,4 +15,4 @@ Result<std::string> new_uuid_v4();
 // the hyphenated form in braces or after "urn:uuid:"; digits in either case.
 bool is_uuid_text(std::string_view text);
 
-}
+} // namespace quillmark::services

@@ -25,7 +25,7 @@ struct CurlListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-}
+} // namespace
 
 static std::string_view trim_space(std::string_view text)
 {
@@ -42,8 +42,9 @@ static char ascii_lower(char c)
 
 bool header_names_equal(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 bool is_https_url(std::string_view url)
@@ -76,7 +77,8 @@ static std::size_t on_header(char* data, std::size_t size, std::size_t count, vo
         return size * count;
     }
     auto colon = line.find(':');
-    if (colon != std::string_view::npos && header_names_equal(trim_space(line.substr(0, colon)), "content-length"))
+    if (colon != std::string_view::npos &&
+        header_names_equal(trim_space(line.substr(0, colon)), "content-length"))
         transfer.content_length = parse_content_length(trim_space(line.substr(colon + 1)));
     return size * count;
 }
@@ -149,7 +151,8 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     if (request.post_body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.post_body->size()));
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
@@ -164,7 +167,8 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
         char* effective = nullptr;
         curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
         if (effective != nullptr && request.url != effective)
-            return fail("Request to " + request.url + " failed: it was redirected to an address that is not https: " + effective);
+            return fail("Request to " + request.url +
+                        " failed: it was redirected to an address that is not https: " + effective);
     }
     if (code != CURLE_OK && !transfer.error_status) {
         std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
@@ -175,4 +179,4 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
     return response;
 }
 
-}
+} // namespace framework::updater

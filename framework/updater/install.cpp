@@ -28,13 +28,15 @@ std::vector<std::string> package_arguments(Release const& release)
     }
     for (auto const* switch_text : { "/UPDATE", "/R", "/ARGS" })
         arguments.emplace_back(switch_text);
-    arguments.insert(arguments.end(), release.start_arguments.begin(), release.start_arguments.end());
+    arguments.insert(arguments.end(), release.start_arguments.begin(),
+                     release.start_arguments.end());
     return arguments;
 }
 
 static std::string temporary_root()
 {
-    if (char const* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && platform::is_absolute_path(tmpdir))
+    if (char const* tmpdir = std::getenv("TMPDIR");
+        tmpdir != nullptr && platform::is_absolute_path(tmpdir))
         return tmpdir;
     return "/tmp";
 }
@@ -54,9 +56,11 @@ static Result<std::string> write_package(std::span<std::uint8_t const> package, 
         return fail(platform::last_os_error_text());
     folder = pattern;
     auto path = platform::join_path(folder, "package");
-    TRY(platform::write_file(path, { reinterpret_cast<char const*>(package.data()), package.size() }));
+    TRY(platform::write_file(path,
+                             { reinterpret_cast<char const*>(package.data()), package.size() }));
     std::error_code error;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
     if (error)
         return fail(platform::os_error_text(error.value()));
     return path;
@@ -91,4 +95,4 @@ Result<> install_release(Release const& release, std::span<std::uint8_t const> p
     return {};
 }
 
-}
+} // namespace framework::updater

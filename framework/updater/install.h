@@ -22,4 +22,4 @@ std::vector<std::string> package_arguments(Release const& release);
 // package could not be started: <os error>", the OS error being its message, " (os error N)".
 Result<> install_release(Release const& release, std::span<std::uint8_t const> package);
 
-}
+} // namespace framework::updater

@@ -18,8 +18,8 @@ struct MinisignPublicKey {
 };
 
 enum class MinisignAlgorithm {
-    Ed25519,         // "Ed": the signature covers the data itself
-    Ed25519Blake2b,  // "ED": the signature covers the BLAKE2b-512 hash of the data
+    Ed25519,        // "Ed": the signature covers the data itself
+    Ed25519Blake2b, // "ED": the signature covers the BLAKE2b-512 hash of the data
 };
 
 struct MinisignSignature {
@@ -49,6 +49,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text)
 // included. Fails with "The signature was made with key id <id>, but the public key has key id
 // <id>.", "The signature does not match the data." or "The trusted comment does not match the
 // signature.".
-Result<> verify_minisign(std::span<std::uint8_t const> data, MinisignSignature const& signature, MinisignPublicKey const& public_key);
+Result<> verify_minisign(std::span<std::uint8_t const> data, MinisignSignature const& signature,
+                         MinisignPublicKey const& public_key);
 
-}
+} // namespace framework::updater

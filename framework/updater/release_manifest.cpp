@@ -12,7 +12,8 @@ static std::string in_quotes(std::string_view text)
 }
 
 // A member that must be a text.
-static Result<std::string> required_text(Json const& object, std::string_view key, std::string const& owner)
+static Result<std::string> required_text(Json const& object, std::string_view key,
+                                         std::string const& owner)
 {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
@@ -21,7 +22,8 @@ static Result<std::string> required_text(Json const& object, std::string_view ke
 }
 
 // A member that may be missing or null, and otherwise must be a text.
-static Result<std::optional<std::string>> optional_text(Json const& object, std::string_view key, std::string const& owner)
+static Result<std::optional<std::string>> optional_text(Json const& object, std::string_view key,
+                                                        std::string const& owner)
 {
     auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -31,7 +33,8 @@ static Result<std::optional<std::string>> optional_text(Json const& object, std:
     return std::optional(it->get<std::string>());
 }
 
-static Result<Json const*> platform_entry(Json const& platforms, std::span<std::string const> keys, std::string& taken_key)
+static Result<Json const*> platform_entry(Json const& platforms, std::span<std::string const> keys,
+                                          std::string& taken_key)
 {
     for (auto const& key : keys) {
         auto it = platforms.find(key);
@@ -46,7 +49,8 @@ static Result<Json const*> platform_entry(Json const& platforms, std::span<std::
     return fail("The release manifest has no platform entry for any of " + tried + ".");
 }
 
-Result<ReleaseManifest> read_release_manifest(std::string_view text, std::span<std::string const> platform_keys)
+Result<ReleaseManifest> read_release_manifest(std::string_view text,
+                                              std::span<std::string const> platform_keys)
 {
     static std::string const owner = "The release manifest";
     auto document = Json::parse(text, nullptr, false);
@@ -76,4 +80,4 @@ Result<ReleaseManifest> read_release_manifest(std::string_view text, std::span<s
     return manifest;
 }
 
-}
+} // namespace framework::updater

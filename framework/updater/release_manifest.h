@@ -25,6 +25,7 @@ struct ReleaseManifest {
 // that is present holds "url" and "signature" texts. Fails with a text that names the fault,
 // e.g. "The release manifest is not valid JSON.", "The release manifest has no platform entry
 // for any of \"a\", \"b\"." or "The release manifest's platform entry \"a\" has no \"url\" text.".
-Result<ReleaseManifest> read_release_manifest(std::string_view text, std::span<std::string const> platform_keys);
+Result<ReleaseManifest> read_release_manifest(std::string_view text,
+                                              std::span<std::string const> platform_keys);
 
-}
+} // namespace framework::updater

@@ -13,7 +13,8 @@ static bool is_digits(std::string_view text)
 static bool is_identifier(std::string_view text)
 {
     return !text.empty() && std::ranges::all_of(text, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-';
     });
 }
 
@@ -42,13 +43,15 @@ static Result<std::uint64_t> parse_number(std::string_view text, std::string_vie
     return value;
 }
 
-static Result<std::vector<std::string>> parse_identifiers(std::string_view text, std::string_view what, bool numeric_without_leading_zero)
+static Result<std::vector<std::string>>
+parse_identifiers(std::string_view text, std::string_view what, bool numeric_without_leading_zero)
 {
     std::vector<std::string> identifiers;
     for (auto part : split(text, '.')) {
         if (!is_identifier(part))
             return fail(std::string(what) + " has an empty or invalid identifier");
-        if (numeric_without_leading_zero && is_digits(part) && part.size() > 1 && part.front() == '0')
+        if (numeric_without_leading_zero && is_digits(part) && part.size() > 1 &&
+            part.front() == '0')
             return fail(std::string(what) + " has a numeric identifier with a leading zero");
         identifiers.emplace_back(part);
     }
@@ -98,7 +101,8 @@ static std::string joined(std::vector<std::string> const& identifiers)
 
 std::string semver_text(SemVer const& version)
 {
-    auto text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+    auto text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                std::to_string(version.patch);
     if (!version.pre_release.empty())
         text += "-" + joined(version.pre_release);
     if (!version.build.empty())
@@ -122,7 +126,8 @@ static std::strong_ordering compare_numeric(std::string_view a, std::string_view
     return a.size() <=> b.size();
 }
 
-static std::strong_ordering compare_identifier_lists(std::vector<std::string> const& a, std::vector<std::string> const& b)
+static std::strong_ordering compare_identifier_lists(std::vector<std::string> const& a,
+                                                     std::vector<std::string> const& b)
 {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         bool a_numeric = is_digits(a[i]);
@@ -160,4 +165,4 @@ std::strong_ordering compare_versions(SemVer const& a, SemVer const& b)
     return compare_identifier_lists(a.build, b.build);
 }
 
-}
+} // namespace framework::updater

@@ -38,4 +38,4 @@ std::strong_ordering compare_precedence(SemVer const& a, SemVer const& b);
 // value decides first, then the shorter text ranks lower).
 std::strong_ordering compare_versions(SemVer const& a, SemVer const& b);
 
-}
+} // namespace framework::updater

@@ -33,9 +33,11 @@ static Headers with_default(Headers headers, std::string const& name, std::strin
     return headers;
 }
 
-static Headers request_headers(Headers const& configured, std::string const& accept, std::string const& own_version)
+static Headers request_headers(Headers const& configured, std::string const& accept,
+                               std::string const& own_version)
 {
-    return with_default(with_default(configured, "Accept", accept), "User-Agent", "updater/" + own_version);
+    return with_default(with_default(configured, "Accept", accept), "User-Agent",
+                        "updater/" + own_version);
 }
 
 static void replace_all(std::string& text, std::string_view from, std::string_view to)
@@ -59,15 +61,14 @@ static std::string endpoint_address(std::string address, std::string const& own_
     };
     for (auto const& placeholder : placeholders) {
         replace_all(address, "{{" + std::string(placeholder.name) + "}}", placeholder.value);
-        replace_all(address, "%7B%7B" + std::string(placeholder.name) + "%7D%7D", placeholder.value);
+        replace_all(address, "%7B%7B" + std::string(placeholder.name) + "%7D%7D",
+                    placeholder.value);
     }
     return address;
 }
 
 Updater::Updater(UpdaterOptions options, MinisignPublicKey public_key, SemVer own_version)
-    : m_options(std::move(options))
-    , m_public_key(public_key)
-    , m_own_version(std::move(own_version))
+    : m_options(std::move(options)), m_public_key(public_key), m_own_version(std::move(own_version))
 {
 }
 
@@ -107,12 +108,15 @@ Result<std::optional<Release>> Updater::check_endpoint(std::string const& endpoi
         .timeout = m_options.check_timeout,
         .ca_file = m_options.config.ca_file,
     };
-    auto response = TRY(https_request(request, [&](std::span<std::uint8_t const> chunk, std::optional<std::uint64_t>) -> Result<> {
-        if (body.size() + chunk.size() > max_manifest_length)
-            return fail("The release manifest is larger than " + std::to_string(max_manifest_length) + " bytes.");
-        body.append(reinterpret_cast<char const*>(chunk.data()), chunk.size());
-        return {};
-    }));
+    auto response = TRY(https_request(
+        request,
+        [&](std::span<std::uint8_t const> chunk, std::optional<std::uint64_t>) -> Result<> {
+            if (body.size() + chunk.size() > max_manifest_length)
+                return fail("The release manifest is larger than " +
+                            std::to_string(max_manifest_length) + " bytes.");
+            body.append(reinterpret_cast<char const*>(chunk.data()), chunk.size());
+            return {};
+        }));
     if (response.status < 200 || response.status > 299)
         return fail("Update check request failed with status: " + std::to_string(response.status));
 
@@ -135,21 +139,25 @@ Result<std::optional<Release>> Updater::check_endpoint(std::string const& endpoi
     });
 }
 
-Result<std::vector<std::uint8_t>> download_release(Release const& release, ChunkCallback const& on_chunk)
+Result<std::vector<std::uint8_t>> download_release(Release const& release,
+                                                   ChunkCallback const& on_chunk)
 {
     std::vector<std::uint8_t> package;
     HttpsRequest request {
         .url = release.download_url,
-        .headers = request_headers(release.headers, "application/octet-stream", release.current_version),
+        .headers =
+            request_headers(release.headers, "application/octet-stream", release.current_version),
         .post_body = std::nullopt,
         .timeout = std::nullopt,
         .ca_file = release.ca_file,
     };
-    auto response = TRY(https_request(request, [&](std::span<std::uint8_t const> chunk, std::optional<std::uint64_t> content_length) -> Result<> {
-        on_chunk(chunk.size(), content_length);
-        package.insert(package.end(), chunk.begin(), chunk.end());
-        return {};
-    }));
+    auto response = TRY(https_request(request,
+                                      [&](std::span<std::uint8_t const> chunk,
+                                          std::optional<std::uint64_t> content_length) -> Result<> {
+                                          on_chunk(chunk.size(), content_length);
+                                          package.insert(package.end(), chunk.begin(), chunk.end());
+                                          return {};
+                                      }));
     if (response.status < 200 || response.status > 299)
         return fail("Download request failed with status: " + std::to_string(response.status));
     return package;
@@ -161,4 +169,4 @@ Result<> verify_release(Release const& release, std::span<std::uint8_t const> pa
     return verify_minisign(package, signature, release.public_key);
 }
 
-}
+} // namespace framework::updater

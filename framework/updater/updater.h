@@ -18,9 +18,10 @@ namespace framework::updater {
 
 struct UpdaterOptions {
     UpdaterConfig config;
-    Headers headers;                          // sent with the check and the download
-    std::vector<std::string> start_arguments; // the program's, without its path; passed on to the package
-    std::string own_version;                  // semantic version of the running program
+    Headers headers; // sent with the check and the download
+    std::vector<std::string>
+        start_arguments;     // the program's, without its path; passed on to the package
+    std::string own_version; // semantic version of the running program
     std::chrono::milliseconds check_timeout { 20'000 };
 };
 
@@ -44,7 +45,7 @@ struct Release {
 std::vector<std::string> platform_keys();
 
 class Updater {
-public:
+  public:
     // Fails with "Updater does not have any endpoints set.", "Updater endpoint is not an https
     // address: <url>", "The updater public key is not valid: <reason>" or the version's parse
     // text.
@@ -58,7 +59,7 @@ public:
     // larger than 1048576 bytes." or the manifest's fault.
     Result<std::optional<Release>> check() const;
 
-private:
+  private:
     explicit Updater(UpdaterOptions options, MinisignPublicKey public_key, SemVer own_version);
     Result<std::optional<Release>> check_endpoint(std::string const& endpoint) const;
 
@@ -68,15 +69,17 @@ private:
 };
 
 // Called for each received chunk of a download with its length and the announced content length.
-using ChunkCallback = std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> content_length)>;
+using ChunkCallback =
+    std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> content_length)>;
 
 // Downloads the release's package whole into memory (HTTPS GET, Accept "application/octet-stream"
 // unless the release's headers hold an Accept, no time limit). Fails with "Download request
 // failed with status: <status>" or "Request to <url> failed: <reason>".
-Result<std::vector<std::uint8_t>> download_release(Release const& release, ChunkCallback const& on_chunk);
+Result<std::vector<std::uint8_t>> download_release(Release const& release,
+                                                   ChunkCallback const& on_chunk);
 
 // Checks the package against the release's minisign signature and public key. Fails with the
 // signature's parse or verification text.
 Result<> verify_release(Release const& release, std::span<std::uint8_t const> package);
 
-}
+} // namespace framework::updater

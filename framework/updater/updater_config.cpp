@@ -48,4 +48,4 @@ Result<UpdaterConfig> read_updater_config(nlohmann::json const& entry)
     return config;
 }
 
-}
+} // namespace framework::updater

@@ -28,4 +28,4 @@ struct UpdaterConfig {
 // left out: quiet). Fails with "Invalid updater configuration: <what is wrong>".
 Result<UpdaterConfig> read_updater_config(nlohmann::json const& entry);
 
-}
+} // namespace framework::updater

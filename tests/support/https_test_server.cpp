@@ -39,14 +39,17 @@ void HttpsTestServer::make_certificates()
 {
     auto path = [&](char const* name) { return (m_folder / name).string(); };
     m_ca_file = m_folder / "ca.pem";
-    m_folder.write("server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    m_folder.write("server.ext",
+                   "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
     std::vector<std::vector<std::string>> const steps {
-        { "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-            "-subj", "/CN=Quillmark Test CA", "-keyout", path("ca.key"), "-out", path("ca.pem") },
-        { "openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1",
-            "-keyout", path("server.key"), "-out", path("server.csr") },
-        { "openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-            "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.pem") },
+        { "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+          "-nodes", "-days", "2", "-subj", "/CN=Quillmark Test CA", "-keyout", path("ca.key"),
+          "-out", path("ca.pem") },
+        { "openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+          "-subj", "/CN=127.0.0.1", "-keyout", path("server.key"), "-out", path("server.csr") },
+        { "openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey",
+          path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out",
+          path("server.pem") },
     };
     for (auto const& step : steps) {
         std::string ignored;
@@ -64,9 +67,16 @@ HttpsTestServer::HttpsTestServer()
 void HttpsTestServer::start()
 {
     std::string script = QUILLMARK_TEST_SUPPORT_DIR "/https_test_server.py";
-    std::vector<std::string> texts { "/usr/bin/python3", script, "--cert", (m_folder / "server.pem").string(), "--key",
-        (m_folder / "server.key").string(), "--routes", (m_folder / "routes.json").string(), "--log",
-        (m_folder / "requests.log").string() };
+    std::vector<std::string> texts { "/usr/bin/python3",
+                                     script,
+                                     "--cert",
+                                     (m_folder / "server.pem").string(),
+                                     "--key",
+                                     (m_folder / "server.key").string(),
+                                     "--routes",
+                                     (m_folder / "routes.json").string(),
+                                     "--log",
+                                     (m_folder / "requests.log").string() };
     std::vector<char*> argv;
     for (auto& text : texts)
         argv.push_back(text.data());
@@ -132,8 +142,10 @@ void HttpsTestServer::write_routes() const
         auto const& [path, route] = m_routes[index];
         auto body_name = "body-" + std::to_string(index);
         m_folder.write(body_name, route.body);
-        Json entry { { "status", route.status }, { "body_file", (m_folder / body_name).string() }, { "repeat", route.repeat },
-            { "stall", route.stall } };
+        Json entry { { "status", route.status },
+                     { "body_file", (m_folder / body_name).string() },
+                     { "repeat", route.repeat },
+                     { "stall", route.stall } };
         entry["headers"] = Json::array();
         for (auto const& [name, value] : route.headers)
             entry["headers"].push_back({ name, value });
@@ -164,17 +176,19 @@ std::vector<ReceivedRequest> HttpsTestServer::requests() const
     return received;
 }
 
-std::vector<ReceivedRequest> HttpsTestServer::wait_for_requests(std::size_t count, std::chrono::seconds limit) const
+std::vector<ReceivedRequest> HttpsTestServer::wait_for_requests(std::size_t count,
+                                                                std::chrono::seconds limit) const
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         auto received = requests();
         if (received.size() >= count || std::chrono::steady_clock::now() >= deadline) {
-            EXPECT_GE(received.size(), count) << "the test server did not receive the requests in time";
+            EXPECT_GE(received.size(), count)
+                << "the test server did not receive the requests in time";
             return received;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-}
+} // namespace test

@@ -38,7 +38,7 @@ struct ReceivedRequest {
 // A real HTTPS server on 127.0.0.1 with a certificate from a test CA made for it with openssl,
 // answering from routes the test sets, and recording what it receives. Ends with the test.
 class HttpsTestServer {
-public:
+  public:
     HttpsTestServer();
     ~HttpsTestServer();
     HttpsTestServer(HttpsTestServer const&) = delete;
@@ -56,9 +56,11 @@ public:
     // The requests received so far, in arrival order.
     std::vector<ReceivedRequest> requests() const;
     // Waits until at least count requests have arrived (bounded; fails the test on time-out).
-    std::vector<ReceivedRequest> wait_for_requests(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) const;
+    std::vector<ReceivedRequest>
+    wait_for_requests(std::size_t count,
+                      std::chrono::seconds limit = std::chrono::seconds(20)) const;
 
-private:
+  private:
     void make_certificates();
     void start();
     void write_routes() const;
@@ -70,4 +72,4 @@ private:
     int m_port = 0;
 };
 
-}
+} // namespace test

@@ -33,7 +33,8 @@ int run_command(std::vector<std::string> const& argv, std::string* output)
         close(pipe_ends[1]);
         char buffer[4096];
         ssize_t count = 0;
-        while (error == 0 && ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)))
+        while (error == 0 && ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0 ||
+                              (count < 0 && errno == EINTR)))
             if (count > 0)
                 output->append(buffer, static_cast<std::size_t>(count));
         close(pipe_ends[0]);
@@ -47,4 +48,4 @@ int run_command(std::vector<std::string> const& argv, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}
+} // namespace test

@@ -10,4 +10,4 @@ namespace test {
 // it could not run or did not exit normally.
 int run_command(std::vector<std::string> const& argv, std::string* output = nullptr);
 
-}
+} // namespace test

@@ -18,4 +18,4 @@ std::string wait_for_file(std::filesystem::path const& path, std::chrono::second
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-}
+} // namespace test

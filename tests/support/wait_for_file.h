@@ -8,6 +8,7 @@ namespace test {
 
 // Waits (bounded) until another process has made the file, then returns its content. Fails the
 // test when the file does not appear in time.
-std::string wait_for_file(std::filesystem::path const& path, std::chrono::seconds limit = std::chrono::seconds(20));
+std::string wait_for_file(std::filesystem::path const& path,
+                          std::chrono::seconds limit = std::chrono::seconds(20));
 
-}
+} // namespace test

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace quillmark::services;
 
 static std::string const plain = "67e55044-10b1-426f-9247-bb680e5fe0c8";
@@ -95,6 +94,7 @@ TEST(InstallationId, FailsWhenTheFileCannotBeWritten)
     dir.write("blocked", "a file where the settings folder should be");
     auto identifier = settle_installation_id((dir / "blocked" / "Quillmark").string());
     ASSERT_FALSE(identifier.has_value());
-    EXPECT_EQ(identifier.error(), "Cannot write the installation identifier to " + (dir / "blocked" / "Quillmark" / "installation-id").string()
-            + ": Not a directory (os error 20)");
+    EXPECT_EQ(identifier.error(), "Cannot write the installation identifier to " +
+                                      (dir / "blocked" / "Quillmark" / "installation-id").string() +
+                                      ": Not a directory (os error 20)");
 }

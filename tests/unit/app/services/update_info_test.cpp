@@ -53,8 +53,10 @@ TEST(UpdateInfo, WritesCompactJsonWithVersionFirst)
     };
     Case const cases[] = {
         { { "2.2.0", "" }, R"({"version":"2.2.0","notes":""})" },
-        { { "2.2.0", "Строка 1\nСтрока \"2\"\t\\ /" }, "{\"version\":\"2.2.0\",\"notes\":\"Строка 1\\nСтрока \\\"2\\\"\\t\\\\ /\"}" },
-        { { "3.0.0-rc.1", std::string("\x01", 1) }, R"({"version":"3.0.0-rc.1","notes":"\u0001"})" },
+        { { "2.2.0", "Строка 1\nСтрока \"2\"\t\\ /" },
+          "{\"version\":\"2.2.0\",\"notes\":\"Строка 1\\nСтрока \\\"2\\\"\\t\\\\ /\"}" },
+        { { "3.0.0-rc.1", std::string("\x01", 1) },
+          R"({"version":"3.0.0-rc.1","notes":"\u0001"})" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.json);

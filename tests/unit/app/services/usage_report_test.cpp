@@ -8,9 +8,13 @@ using namespace quillmark::services;
 
 TEST(UsageReport, WritesTheFourKeysInOrderWithoutSpaces)
 {
-    EXPECT_EQ(usage_report_body("active", "0f8fad5b-d9cb-469f-a165-70867728950e", "{67E55044-10B1-426F-9247-BB680E5FE0C8}", "2.1.0"),
+    EXPECT_EQ(
+        usage_report_body("active", "0f8fad5b-d9cb-469f-a165-70867728950e",
+                          "{67E55044-10B1-426F-9247-BB680E5FE0C8}", "2.1.0"),
         R"({"event":"active","event_id":"0f8fad5b-d9cb-469f-a165-70867728950e","installation_id":"{67E55044-10B1-426F-9247-BB680E5FE0C8}","version":"2.1.0"})");
-    EXPECT_EQ(usage_report_body("capture", "e", "i", "2.2.0-beta.1+7"), R"({"event":"capture","event_id":"e","installation_id":"i","version":"2.2.0-beta.1+7"})");
+    EXPECT_EQ(
+        usage_report_body("capture", "e", "i", "2.2.0-beta.1+7"),
+        R"({"event":"capture","event_id":"e","installation_id":"i","version":"2.2.0-beta.1+7"})");
 }
 
 TEST(UsageReport, PostsTheBodyAsJsonToTheUsagePath)
@@ -50,7 +54,8 @@ TEST(UsageReport, NamesTheFaultOfAFailedReport)
     // The system's root list does not hold the test CA.
     posted = post_usage_report({ server.url(""), "/etc/ssl/certs/ca-certificates.crt" }, "{}");
     ASSERT_FALSE(posted.has_value());
-    EXPECT_TRUE(posted.error().starts_with("Request to " + server.url("/api/usage") + " failed: ")) << posted.error();
+    EXPECT_TRUE(posted.error().starts_with("Request to " + server.url("/api/usage") + " failed: "))
+        << posted.error();
     EXPECT_NE(posted.error().find("certificate"), std::string::npos) << posted.error();
 }
 
@@ -58,7 +63,8 @@ TEST(UsageReport, GivesUpOnASlowServerAfterItsTimeout)
 {
     test::HttpsTestServer server;
     server.set_route("/api/usage", { .stall = true });
-    auto posted = post_usage_report({ server.url(""), server.ca_file() }, "{}", std::chrono::milliseconds(300));
+    auto posted = post_usage_report({ server.url(""), server.ca_file() }, "{}",
+                                    std::chrono::milliseconds(300));
     ASSERT_FALSE(posted.has_value());
     EXPECT_NE(posted.error().find("timed out"), std::string::npos) << posted.error();
 }

@@ -25,16 +25,21 @@ TEST(Uuid, MakesLowerCaseVersion4Texts)
 
 TEST(Uuid, RecognisesTheStandardForms)
 {
-    for (std::string_view text : { "67e55044-10b1-426f-9247-bb680e5fe0c8", "67E55044-10B1-426F-9247-BB680E5FE0C8",
-             "67e5504410b1426f9247bb680e5fe0c8", "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
-             "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8", "00000000-0000-0000-0000-000000000000" }) {
+    for (std::string_view text :
+         { "67e55044-10b1-426f-9247-bb680e5fe0c8", "67E55044-10B1-426F-9247-BB680E5FE0C8",
+           "67e5504410b1426f9247bb680e5fe0c8", "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
+           "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8",
+           "00000000-0000-0000-0000-000000000000" }) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(is_uuid_text(text));
     }
-    for (std::string_view text : { "", "67e55044-10b1-426f-9247-bb680e5fe0c", "67e55044-10b1-426f-9247-bb680e5fe0c8a",
-             "67e55044x10b1-426f-9247-bb680e5fe0c8", "67e55044-10b1-426f-9247-bb680e5fe0cg", "{67e5504410b1426f9247bb680e5fe0c8}",
-             "{67e55044-10b1-426f-9247-bb680e5fe0c8", "URN:UUID:67e55044-10b1-426f-9247-bb680e5fe0c8",
-             "urn:uuid:67e5504410b1426f9247bb680e5fe0c8", " 67e55044-10b1-426f-9247-bb680e5fe0c8", "67e5-5044-10b1-426f-9247-bb680e5fe0c8" }) {
+    for (std::string_view text :
+         { "", "67e55044-10b1-426f-9247-bb680e5fe0c", "67e55044-10b1-426f-9247-bb680e5fe0c8a",
+           "67e55044x10b1-426f-9247-bb680e5fe0c8", "67e55044-10b1-426f-9247-bb680e5fe0cg",
+           "{67e5504410b1426f9247bb680e5fe0c8}", "{67e55044-10b1-426f-9247-bb680e5fe0c8",
+           "URN:UUID:67e55044-10b1-426f-9247-bb680e5fe0c8",
+           "urn:uuid:67e5504410b1426f9247bb680e5fe0c8", " 67e55044-10b1-426f-9247-bb680e5fe0c8",
+           "67e5-5044-10b1-426f-9247-bb680e5fe0c8" }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(is_uuid_text(text));
     }

@@ -24,7 +24,7 @@ unsigned mode_of(std::filesystem::path const& path)
     return status.st_mode & 07777;
 }
 
-}
+} // namespace
 
 TEST(Install, PassesTheInstallerCommandLine)
 {
@@ -52,9 +52,11 @@ TEST(Install, StartsThePackageFromAPrivateFileWithItsArguments)
     env.set("TMPDIR", temporary.path().string());
     env.set("RECORD", (temporary / "record").string());
     // Records its own path, the modes of its file and folder, and its arguments, then exits.
-    std::string const package = "#!/bin/sh\n"
-                                "{ printf '%s\\n' \"$0\" \"$(stat -c %a \"$0\")\" \"$(stat -c %a \"$(dirname \"$0\")\")\"; printf '%s\\n' \"$@\"; } > \"$RECORD.part\"\n"
-                                "mv \"$RECORD.part\" \"$RECORD\"\n";
+    std::string const package =
+        "#!/bin/sh\n"
+        "{ printf '%s\\n' \"$0\" \"$(stat -c %a \"$0\")\" \"$(stat -c %a \"$(dirname \"$0\")\")\"; "
+        "printf '%s\\n' \"$@\"; } > \"$RECORD.part\"\n"
+        "mv \"$RECORD.part\" \"$RECORD\"\n";
     Release release;
     release.start_arguments = { "--tray", "a b" };
     auto installed = install_release(release, bytes_of(package));
@@ -73,7 +75,8 @@ TEST(Install, StartsThePackageFromAPrivateFileWithItsArguments)
     EXPECT_TRUE(started.parent_path().filename().string().starts_with("updater-")) << started;
     EXPECT_EQ(lines[1], "700");
     EXPECT_EQ(lines[2], "700");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), (std::vector<std::string> { "/S", "/UPDATE", "/R", "/ARGS", "--tray", "a b" }));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+              (std::vector<std::string> { "/S", "/UPDATE", "/R", "/ARGS", "--tray", "a b" }));
     EXPECT_EQ(mode_of(started), 0700u);
 }
 
@@ -84,7 +87,8 @@ TEST(Install, RemovesThePackageWhenItCannotStart)
     env.set("TMPDIR", temporary.path().string());
     auto installed = install_release(Release {}, bytes_of("not a program"));
     ASSERT_FALSE(installed.has_value());
-    EXPECT_EQ(installed.error(), "The update package could not be started: Exec format error (os error 8)");
+    EXPECT_EQ(installed.error(),
+              "The update package could not be started: Exec format error (os error 8)");
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
@@ -95,5 +99,6 @@ TEST(Install, FailsWhenThePackageCannotBeWritten)
     env.set("TMPDIR", (temporary / "missing").string());
     auto installed = install_release(Release {}, bytes_of("#!/bin/sh\n"));
     ASSERT_FALSE(installed.has_value());
-    EXPECT_EQ(installed.error(), "The update package could not be written: No such file or directory (os error 2)");
+    EXPECT_EQ(installed.error(),
+              "The update package could not be written: No such file or directory (os error 2)");
 }

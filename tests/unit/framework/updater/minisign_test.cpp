@@ -26,16 +26,22 @@ struct Signed {
         return test::base64_of_file(folder / "encoded");
     }
     // The decoded signature file, changed by edit, encoded again.
-    std::string edited_signature(std::string (*edit)(std::string)) { return encoded(edit(decoded_signature())); }
+    std::string edited_signature(std::string (*edit)(std::string))
+    {
+        return encoded(edit(decoded_signature()));
+    }
     std::string decoded_signature()
     {
         signature(test::SignatureKind::Prehashed);
         return test::file_bytes(folder / "data.minisig");
     }
-    std::span<std::uint8_t const> bytes() const { return { reinterpret_cast<std::uint8_t const*>(data.data()), data.size() }; }
+    std::span<std::uint8_t const> bytes() const
+    {
+        return { reinterpret_cast<std::uint8_t const*>(data.data()), data.size() };
+    }
 };
 
-}
+} // namespace
 
 static MinisignPublicKey public_key_of(test::MinisignKey const& key)
 {
@@ -51,8 +57,11 @@ TEST(Minisign, VerifiesPrehashedAndLegacySignatures)
         SCOPED_TRACE(kind == test::SignatureKind::Prehashed ? "prehashed" : "legacy");
         auto signature = parse_minisign_signature(fixture.signature(kind));
         ASSERT_TRUE(signature.has_value()) << signature.error();
-        EXPECT_EQ(signature->algorithm, kind == test::SignatureKind::Prehashed ? MinisignAlgorithm::Ed25519Blake2b : MinisignAlgorithm::Ed25519);
-        EXPECT_TRUE(signature->trusted_comment.starts_with("timestamp:")) << signature->trusted_comment;
+        EXPECT_EQ(signature->algorithm, kind == test::SignatureKind::Prehashed
+                                            ? MinisignAlgorithm::Ed25519Blake2b
+                                            : MinisignAlgorithm::Ed25519);
+        EXPECT_TRUE(signature->trusted_comment.starts_with("timestamp:"))
+            << signature->trusted_comment;
         auto verified = verify_minisign(fixture.bytes(), *signature, public_key_of(fixture.key));
         EXPECT_TRUE(verified.has_value()) << verified.error();
     }
@@ -65,7 +74,9 @@ TEST(Minisign, RefusesChangedData)
         auto signature = parse_minisign_signature(fixture.signature(kind)).value();
         std::string changed = fixture.data;
         changed[0] ^= 1;
-        auto verified = verify_minisign({ reinterpret_cast<std::uint8_t const*>(changed.data()), changed.size() }, signature, public_key_of(fixture.key));
+        auto verified = verify_minisign(
+            { reinterpret_cast<std::uint8_t const*>(changed.data()), changed.size() }, signature,
+            public_key_of(fixture.key));
         ASSERT_FALSE(verified.has_value());
         EXPECT_EQ(verified.error(), "The signature does not match the data.");
     }
@@ -75,19 +86,22 @@ TEST(Minisign, RefusesAnotherKeysSignatureByKeyId)
 {
     Signed fixture;
     test::MinisignKey other(fixture.folder.path(), "other");
-    auto signature = parse_minisign_signature(fixture.signature(test::SignatureKind::Prehashed)).value();
+    auto signature =
+        parse_minisign_signature(fixture.signature(test::SignatureKind::Prehashed)).value();
     auto other_key = public_key_of(other);
     auto verified = verify_minisign(fixture.bytes(), signature, other_key);
     ASSERT_FALSE(verified.has_value());
-    EXPECT_EQ(verified.error(), "The signature was made with key id " + key_id_text(signature.key_id) + ", but the public key has key id "
-            + key_id_text(other_key.key_id) + ".");
+    EXPECT_EQ(verified.error(),
+              "The signature was made with key id " + key_id_text(signature.key_id) +
+                  ", but the public key has key id " + key_id_text(other_key.key_id) + ".");
 }
 
 TEST(Minisign, RefusesASignatureFromAnotherKeyUnderTheSameKeyId)
 {
     Signed fixture;
     test::MinisignKey other(fixture.folder.path(), "other");
-    auto signature = parse_minisign_signature(fixture.signature(test::SignatureKind::Prehashed)).value();
+    auto signature =
+        parse_minisign_signature(fixture.signature(test::SignatureKind::Prehashed)).value();
     auto other_key = public_key_of(other);
     other_key.key_id = signature.key_id;
     auto verified = verify_minisign(fixture.bytes(), signature, other_key);
@@ -130,7 +144,8 @@ TEST(Minisign, AcceptsCarriageReturnLineEnds)
     });
     auto signature = parse_minisign_signature(text);
     ASSERT_TRUE(signature.has_value()) << signature.error();
-    EXPECT_TRUE(verify_minisign(fixture.bytes(), *signature, public_key_of(fixture.key)).has_value());
+    EXPECT_TRUE(
+        verify_minisign(fixture.bytes(), *signature, public_key_of(fixture.key)).has_value());
 }
 
 TEST(Minisign, NamesTheFaultOfAMalformedSignature)
@@ -151,12 +166,19 @@ TEST(Minisign, NamesTheFaultOfAMalformedSignature)
     Case const cases[] = {
         { "not base64!", "The signature is not valid base64." },
         { "", "The signature is not a minisign signature: it has too few lines." },
-        { fixture.encoded(line(0) + "\n" + line(1) + "\n"), not_minisign + "it has too few lines." },
-        { fixture.encoded("comment\n" + line(1) + "\n" + line(2) + "\n" + line(3) + "\n"), not_minisign + "the first line is not an untrusted comment." },
-        { fixture.encoded(line(0) + "\nRUQ=\n" + line(2) + "\n" + line(3) + "\n"), not_minisign + "the signature line is not 74 bytes of base64." },
-        { fixture.encoded(line(0) + "\n" + line(1) + "\ncomment\n" + line(3) + "\n"), not_minisign + "the third line is not a trusted comment." },
-        { fixture.encoded(line(0) + "\n" + line(1) + "\n" + line(2) + "\nAAAA\n"), not_minisign + "the global signature is not 64 bytes of base64." },
-        { fixture.encoded(line(0) + "\n" + "X" + line(1).substr(1) + "\n" + line(2) + "\n" + line(3) + "\n"), "The signature uses an unsupported signature algorithm." },
+        { fixture.encoded(line(0) + "\n" + line(1) + "\n"),
+          not_minisign + "it has too few lines." },
+        { fixture.encoded("comment\n" + line(1) + "\n" + line(2) + "\n" + line(3) + "\n"),
+          not_minisign + "the first line is not an untrusted comment." },
+        { fixture.encoded(line(0) + "\nRUQ=\n" + line(2) + "\n" + line(3) + "\n"),
+          not_minisign + "the signature line is not 74 bytes of base64." },
+        { fixture.encoded(line(0) + "\n" + line(1) + "\ncomment\n" + line(3) + "\n"),
+          not_minisign + "the third line is not a trusted comment." },
+        { fixture.encoded(line(0) + "\n" + line(1) + "\n" + line(2) + "\nAAAA\n"),
+          not_minisign + "the global signature is not 64 bytes of base64." },
+        { fixture.encoded(line(0) + "\n" + "X" + line(1).substr(1) + "\n" + line(2) + "\n" +
+                          line(3) + "\n"),
+          "The signature uses an unsupported signature algorithm." },
         { std::string(70000, 'A'), "The signature is too long." },
     };
     for (auto const& c : cases) {
@@ -179,10 +201,15 @@ TEST(Minisign, NamesTheFaultOfAMalformedPublicKey)
     };
     Case const cases[] = {
         { "%%%%", "The public key is not valid base64." },
-        { fixture.encoded(comment + "\n"), "The public key is not a minisign public key: it has too few lines." },
-        { fixture.encoded("key\n" + key_line + "\n"), "The public key is not a minisign public key: the first line is not an untrusted comment." },
-        { fixture.encoded(comment + "\n" + key_line.substr(0, 52) + "\n"), "The public key is not a minisign public key: the key line is not 42 bytes of base64." },
-        { fixture.encoded(comment + "\nX" + key_line.substr(1) + "\n"), "The public key uses an unsupported signature algorithm." },
+        { fixture.encoded(comment + "\n"),
+          "The public key is not a minisign public key: it has too few lines." },
+        { fixture.encoded("key\n" + key_line + "\n"),
+          "The public key is not a minisign public key: the first line is not an untrusted "
+          "comment." },
+        { fixture.encoded(comment + "\n" + key_line.substr(0, 52) + "\n"),
+          "The public key is not a minisign public key: the key line is not 42 bytes of base64." },
+        { fixture.encoded(comment + "\nX" + key_line.substr(1) + "\n"),
+          "The public key uses an unsupported signature algorithm." },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.error);

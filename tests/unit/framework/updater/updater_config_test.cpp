@@ -11,16 +11,21 @@ TEST(UpdaterConfig, ReadsThePluginEntry)
         InstallMode mode;
     };
     Case const cases[] = {
-        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"quiet"}})", InstallMode::Quiet },
-        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"passive"}})", InstallMode::Passive },
-        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"basicUi"}})", InstallMode::BasicUi },
-        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k"})", InstallMode::Quiet },
+        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"quiet"}})",
+          InstallMode::Quiet },
+        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"passive"}})",
+          InstallMode::Passive },
+        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k","windows":{"installMode":"basicUi"}})",
+          InstallMode::BasicUi },
+        { R"({"endpoints":["https://a/latest.json","https://b"],"pubkey":"k"})",
+          InstallMode::Quiet },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.json);
         auto config = read_updater_config(nlohmann::json::parse(c.json));
         ASSERT_TRUE(config.has_value()) << config.error();
-        EXPECT_EQ(config->endpoints, (std::vector<std::string> { "https://a/latest.json", "https://b" }));
+        EXPECT_EQ(config->endpoints,
+                  (std::vector<std::string> { "https://a/latest.json", "https://b" }));
         EXPECT_EQ(config->pubkey, "k");
         EXPECT_EQ(config->install_mode, c.mode);
         EXPECT_FALSE(config->ca_file.has_value());
@@ -39,7 +44,8 @@ TEST(UpdaterConfig, NamesWhatIsWrong)
         { R"({"endpoints":[1],"pubkey":"k"})", "an endpoint is not a text" },
         { R"({"endpoints":[]})", "\"pubkey\" is not a text" },
         { R"({"pubkey":"k","windows":"quiet"})", "\"windows\" is not a JSON object" },
-        { R"({"pubkey":"k","windows":{"installMode":"silent"}})", "\"installMode\" is not \"quiet\", \"passive\" or \"basicUi\"" },
+        { R"({"pubkey":"k","windows":{"installMode":"silent"}})",
+          "\"installMode\" is not \"quiet\", \"passive\" or \"basicUi\"" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.json);

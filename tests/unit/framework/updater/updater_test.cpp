@@ -22,7 +22,10 @@ struct UpdateServer {
     UpdaterOptions options(std::string own_version = "2.1.0") const
     {
         return UpdaterOptions {
-            .config = { .endpoints = { server.url("/updates/latest.json") }, .pubkey = key.public_key_base64(), .install_mode = InstallMode::Quiet, .ca_file = server.ca_file() },
+            .config = { .endpoints = { server.url("/updates/latest.json") },
+                        .pubkey = key.public_key_base64(),
+                        .install_mode = InstallMode::Quiet,
+                        .ca_file = server.ca_file() },
             .headers = {},
             .start_arguments = { "--tray" },
             .own_version = std::move(own_version),
@@ -36,13 +39,20 @@ struct UpdateServer {
         return std::move(built).value();
     }
     // Publishes a package and a manifest that offers it under the given platform key.
-    std::string publish(std::string const& version, std::string const& package, std::string const& platform = "linux-x86_64-run", test::SignatureKind kind = test::SignatureKind::Prehashed)
+    std::string publish(std::string const& version, std::string const& package,
+                        std::string const& platform = "linux-x86_64-run",
+                        test::SignatureKind kind = test::SignatureKind::Prehashed)
     {
         server.folder().write("package", package);
         auto signature = key.sign(server.folder() / "package", kind);
         server.set_route("/package", { .body = package });
-        nlohmann::json manifest { { "version", version }, { "notes", "Заметки" }, { "pub_date", "2026-03-01T10:00:00Z" },
-            { "platforms", { { platform, { { "url", server.url("/package") }, { "signature", signature } } } } } };
+        nlohmann::json manifest {
+            { "version", version },
+            { "notes", "Заметки" },
+            { "pub_date", "2026-03-01T10:00:00Z" },
+            { "platforms",
+              { { platform, { { "url", server.url("/package") }, { "signature", signature } } } } }
+        };
         server.set_route("/updates/latest.json", { .body = manifest.dump() });
         return signature;
     }
@@ -61,7 +71,7 @@ std::span<std::uint8_t const> bytes_of(std::string const& text)
     return { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() };
 }
 
-}
+} // namespace
 
 TEST(Updater, RefusesToBuildFromABadConfiguration)
 {
@@ -72,10 +82,15 @@ TEST(Updater, RefusesToBuildFromABadConfiguration)
         std::string error;
     };
     Case const cases[] = {
-        { "no endpoints", [](UpdaterOptions& o) { o.config.endpoints.clear(); }, "Updater does not have any endpoints set." },
-        { "http endpoint", [](UpdaterOptions& o) { o.config.endpoints = { "http://127.0.0.1/latest.json" }; }, "Updater endpoint is not an https address: http://127.0.0.1/latest.json" },
-        { "bad key", [](UpdaterOptions& o) { o.config.pubkey = "non-sense!"; }, "The updater public key is not valid: The public key is not valid base64." },
-        { "bad version", [](UpdaterOptions& o) { o.own_version = "2.1"; }, "Invalid semantic version \"2.1\": expected major.minor.patch" },
+        { "no endpoints", [](UpdaterOptions& o) { o.config.endpoints.clear(); },
+          "Updater does not have any endpoints set." },
+        { "http endpoint",
+          [](UpdaterOptions& o) { o.config.endpoints = { "http://127.0.0.1/latest.json" }; },
+          "Updater endpoint is not an https address: http://127.0.0.1/latest.json" },
+        { "bad key", [](UpdaterOptions& o) { o.config.pubkey = "non-sense!"; },
+          "The updater public key is not valid: The public key is not valid base64." },
+        { "bad version", [](UpdaterOptions& o) { o.own_version = "2.1"; },
+          "Invalid semantic version \"2.1\": expected major.minor.patch" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +110,9 @@ TEST(Updater, OffersOnlyVersionsAboveItsOwn)
         bool is_update;
     };
     Case const cases[] = {
-        { "2.2.0", true }, { "3.0.0", true }, { "2.1.1", true }, { "2.2.0-beta.1", true }, { "2.1.0+7", true },
-        { "2.1.0", false }, { "2.0.9", false }, { "1.9.0", false }, { "2.1.0-beta.1", false },
+        { "2.2.0", true },        { "3.0.0", true },   { "2.1.1", true },
+        { "2.2.0-beta.1", true }, { "2.1.0+7", true }, { "2.1.0", false },
+        { "2.0.9", false },       { "1.9.0", false },  { "2.1.0-beta.1", false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.offered);
@@ -159,7 +175,8 @@ TEST(Updater, FillsThePlaceholdersOfAnEndpoint)
     UpdateServer fixture;
     fixture.publish("2.2.0", "package");
     auto options = fixture.options();
-    options.config.endpoints = { fixture.server.url("/u/{{target}}/{{arch}}/%7B%7Bcurrent_version%7D%7D/{{bundle_type}}") };
+    options.config.endpoints = { fixture.server.url(
+        "/u/{{target}}/{{arch}}/%7B%7Bcurrent_version%7D%7D/{{bundle_type}}") };
     (void)Updater::build(options)->check();
     auto requests = fixture.server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -171,7 +188,8 @@ TEST(Updater, TriesTheNextEndpointWhenOneFails)
     UpdateServer fixture;
     fixture.publish("2.2.0", "package");
     auto options = fixture.options();
-    options.config.endpoints = { fixture.server.url("/missing.json"), fixture.server.url("/updates/latest.json") };
+    options.config.endpoints = { fixture.server.url("/missing.json"),
+                                 fixture.server.url("/updates/latest.json") };
     auto found = Updater::build(options)->check();
     ASSERT_TRUE(found.has_value()) << found.error();
     EXPECT_TRUE(found->has_value());
@@ -180,22 +198,37 @@ TEST(Updater, TriesTheNextEndpointWhenOneFails)
 TEST(Updater, NamesTheFaultOfAFailedCheck)
 {
     UpdateServer fixture;
-    std::string const valid = R"({"version":"2.2.0","platforms":{"linux-x86_64":{"url":"https://h/p","signature":"s"}}})";
+    std::string const valid =
+        R"({"version":"2.2.0","platforms":{"linux-x86_64":{"url":"https://h/p","signature":"s"}}})";
     struct Case {
         std::string name;
         test::Route route;
         std::string error;
     };
     Case const cases[] = {
-        { "error status", { .status = 404, .body = valid }, "Update check request failed with status: 404" },
+        { "error status",
+          { .status = 404, .body = valid },
+          "Update check request failed with status: 404" },
         { "server error", { .status = 503 }, "Update check request failed with status: 503" },
-        { "malformed JSON", { .body = "{\"version\": \"2.2.0\", " }, "The release manifest is not valid JSON." },
-        { "no platforms", { .body = R"({"version":"2.2.0"})" }, "The release manifest has no \"platforms\" object." },
-        { "other platforms", { .body = R"({"version":"2.2.0","platforms":{"windows-x86_64-nsis":{"url":"https://h","signature":"s"}}})" },
-            "The release manifest has no platform entry for any of \"linux-x86_64-run\", \"linux-x86_64\"." },
-        { "huge body", { .body = std::string(64 * 1024, ' '), .repeat = 40 }, "The release manifest is larger than 1048576 bytes." },
-        { "huge chunked body", { .body = std::string(64 * 1024, ' '), .repeat = 40, .chunks = std::vector<std::size_t>(40, 64 * 1024) },
-            "The release manifest is larger than 1048576 bytes." },
+        { "malformed JSON",
+          { .body = "{\"version\": \"2.2.0\", " },
+          "The release manifest is not valid JSON." },
+        { "no platforms",
+          { .body = R"({"version":"2.2.0"})" },
+          "The release manifest has no \"platforms\" object." },
+        { "other platforms",
+          { .body =
+                R"({"version":"2.2.0","platforms":{"windows-x86_64-nsis":{"url":"https://h","signature":"s"}}})" },
+          "The release manifest has no platform entry for any of \"linux-x86_64-run\", "
+          "\"linux-x86_64\"." },
+        { "huge body",
+          { .body = std::string(64 * 1024, ' '), .repeat = 40 },
+          "The release manifest is larger than 1048576 bytes." },
+        { "huge chunked body",
+          { .body = std::string(64 * 1024, ' '),
+            .repeat = 40,
+            .chunks = std::vector<std::size_t>(40, 64 * 1024) },
+          "The release manifest is larger than 1048576 bytes." },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +247,9 @@ TEST(Updater, GivesUpOnASlowServerAfterTheCheckTimeout)
     options.check_timeout = std::chrono::milliseconds(300);
     auto found = Updater::build(options)->check();
     ASSERT_FALSE(found.has_value());
-    EXPECT_TRUE(found.error().starts_with("Request to " + fixture.server.url("/updates/latest.json") + " failed: ")) << found.error();
+    EXPECT_TRUE(found.error().starts_with("Request to " +
+                                          fixture.server.url("/updates/latest.json") + " failed: "))
+        << found.error();
     EXPECT_NE(found.error().find("timed out"), std::string::npos) << found.error();
 }
 
@@ -223,8 +258,11 @@ TEST(Updater, FollowsRedirectsToHttpsOnly)
     UpdateServer fixture;
     fixture.publish("2.2.0", "package");
     std::string const http_target = "http://127.0.0.1:1/updates/latest.json";
-    fixture.server.set_route("/to-https", { .status = 302, .headers = { { "Location", fixture.server.url("/updates/latest.json") } } });
-    fixture.server.set_route("/to-http", { .status = 302, .headers = { { "Location", http_target } } });
+    fixture.server.set_route(
+        "/to-https", { .status = 302,
+                       .headers = { { "Location", fixture.server.url("/updates/latest.json") } } });
+    fixture.server.set_route("/to-http",
+                             { .status = 302, .headers = { { "Location", http_target } } });
 
     auto options = fixture.options();
     options.config.endpoints = { fixture.server.url("/to-https") };
@@ -235,7 +273,9 @@ TEST(Updater, FollowsRedirectsToHttpsOnly)
     options.config.endpoints = { fixture.server.url("/to-http") };
     found = Updater::build(options)->check();
     ASSERT_FALSE(found.has_value());
-    EXPECT_EQ(found.error(), "Request to " + fixture.server.url("/to-http") + " failed: it was redirected to an address that is not https: " + http_target);
+    EXPECT_EQ(found.error(),
+              "Request to " + fixture.server.url("/to-http") +
+                  " failed: it was redirected to an address that is not https: " + http_target);
 }
 
 TEST(Updater, TrustsOnlyItsTrustStore)
@@ -246,7 +286,9 @@ TEST(Updater, TrustsOnlyItsTrustStore)
     options.config.ca_file.reset(); // the system store does not know the test CA
     auto found = Updater::build(options)->check();
     ASSERT_FALSE(found.has_value());
-    EXPECT_TRUE(found.error().starts_with("Request to " + fixture.server.url("/updates/latest.json") + " failed: ")) << found.error();
+    EXPECT_TRUE(found.error().starts_with("Request to " +
+                                          fixture.server.url("/updates/latest.json") + " failed: "))
+        << found.error();
     EXPECT_NE(found.error().find("certificate"), std::string::npos) << found.error();
 }
 
@@ -262,26 +304,34 @@ TEST(Updater, DownloadsThePackageWithItsLength)
         std::string name;
         std::optional<std::vector<std::size_t>> chunks;
         std::optional<std::string> content_length; // the header's text
-        std::optional<std::uint64_t> announced;     // what the callback is told
+        std::optional<std::uint64_t> announced;    // what the callback is told
     };
     Case const cases[] = {
         { "known length", std::nullopt, std::nullopt, 1'000'000 },
-        { "chunked without a length", std::vector<std::size_t> { 300'000, 300'000, 400'000 }, std::nullopt, std::nullopt },
-        { "chunked under a zero length", std::vector<std::size_t> { 300'000, 300'000, 400'000 }, "0", 0 },
-        { "chunked beyond its length", std::vector<std::size_t> { 300'000, 300'000, 400'000 }, "600000", 600'000 },
-        { "a length with a plus sign", std::vector<std::size_t> { 1'000'000 }, "+1000000", 1'000'000 },
-        { "a length that is no number", std::vector<std::size_t> { 1'000'000 }, "1e6", std::nullopt },
+        { "chunked without a length", std::vector<std::size_t> { 300'000, 300'000, 400'000 },
+          std::nullopt, std::nullopt },
+        { "chunked under a zero length", std::vector<std::size_t> { 300'000, 300'000, 400'000 },
+          "0", 0 },
+        { "chunked beyond its length", std::vector<std::size_t> { 300'000, 300'000, 400'000 },
+          "600000", 600'000 },
+        { "a length with a plus sign", std::vector<std::size_t> { 1'000'000 }, "+1000000",
+          1'000'000 },
+        { "a length that is no number", std::vector<std::size_t> { 1'000'000 }, "1e6",
+          std::nullopt },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture.server.set_route("/package", { .body = package, .chunks = c.chunks, .content_length = c.content_length });
+        fixture.server.set_route(
+            "/package",
+            { .body = package, .chunks = c.chunks, .content_length = c.content_length });
         std::uint64_t received = 0;
         std::size_t calls = 0;
-        auto downloaded = download_release(release, [&](std::size_t length, std::optional<std::uint64_t> content_length) {
-            received += length;
-            ++calls;
-            EXPECT_EQ(content_length, c.announced);
-        });
+        auto downloaded = download_release(
+            release, [&](std::size_t length, std::optional<std::uint64_t> content_length) {
+                received += length;
+                ++calls;
+                EXPECT_EQ(content_length, c.announced);
+            });
         ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
         EXPECT_EQ(received, package.size());
         EXPECT_GT(calls, 1u);
@@ -293,9 +343,11 @@ TEST(Updater, AsksForThePackageAsOctetStream)
 {
     UpdateServer fixture;
     auto release = fixture.found_release();
-    ASSERT_TRUE(download_release(release, [](std::size_t, std::optional<std::uint64_t>) { }).has_value());
+    ASSERT_TRUE(
+        download_release(release, [](std::size_t, std::optional<std::uint64_t>) {}).has_value());
     release.headers = { { "accept", "application/x-custom" } };
-    ASSERT_TRUE(download_release(release, [](std::size_t, std::optional<std::uint64_t>) { }).has_value());
+    ASSERT_TRUE(
+        download_release(release, [](std::size_t, std::optional<std::uint64_t>) {}).has_value());
     auto requests = fixture.server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].path, "/package");
@@ -309,7 +361,8 @@ TEST(Updater, FailsADownloadWithAnErrorStatusWithoutReportingItsBody)
     auto release = fixture.found_release();
     fixture.server.set_route("/package", { .status = 404, .body = "not here" });
     std::size_t calls = 0;
-    auto downloaded = download_release(release, [&](std::size_t, std::optional<std::uint64_t>) { ++calls; });
+    auto downloaded =
+        download_release(release, [&](std::size_t, std::optional<std::uint64_t>) { ++calls; });
     ASSERT_FALSE(downloaded.has_value());
     EXPECT_EQ(downloaded.error(), "Download request failed with status: 404");
     EXPECT_EQ(calls, 0u);
@@ -320,9 +373,10 @@ TEST(Updater, RefusesADownloadAddressThatIsNotHttps)
     UpdateServer fixture;
     auto release = fixture.found_release();
     release.download_url = "http://127.0.0.1:1/package";
-    auto downloaded = download_release(release, [](std::size_t, std::optional<std::uint64_t>) { });
+    auto downloaded = download_release(release, [](std::size_t, std::optional<std::uint64_t>) {});
     ASSERT_FALSE(downloaded.has_value());
-    EXPECT_EQ(downloaded.error(), "Request to http://127.0.0.1:1/package failed: only https addresses are allowed");
+    EXPECT_EQ(downloaded.error(),
+              "Request to http://127.0.0.1:1/package failed: only https addresses are allowed");
 }
 
 TEST(Updater, VerifiesThePackageAgainstItsSignature)
@@ -333,28 +387,36 @@ TEST(Updater, VerifiesThePackageAgainstItsSignature)
     struct Case {
         std::string name;
         test::SignatureKind kind;
-        std::string served;                    // the package the download gets
-        test::MinisignKey const* signer;       // null: the release key
+        std::string served;                     // the package the download gets
+        test::MinisignKey const* signer;        // null: the release key
         std::optional<std::string> error_start; // none: valid
     };
     Case const cases[] = {
         { "prehashed", test::SignatureKind::Prehashed, package, nullptr, std::nullopt },
         { "legacy", test::SignatureKind::Legacy, package, nullptr, std::nullopt },
-        { "tampered", test::SignatureKind::Prehashed, package + " ", nullptr, "The signature does not match the data." },
-        { "tampered legacy", test::SignatureKind::Legacy, "#!/bin/sh\nexit 1\n", nullptr, "The signature does not match the data." },
-        { "other key", test::SignatureKind::Prehashed, package, &other, "The signature was made with key id " },
+        { "tampered", test::SignatureKind::Prehashed, package + " ", nullptr,
+          "The signature does not match the data." },
+        { "tampered legacy", test::SignatureKind::Legacy, "#!/bin/sh\nexit 1\n", nullptr,
+          "The signature does not match the data." },
+        { "other key", test::SignatureKind::Prehashed, package, &other,
+          "The signature was made with key id " },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.publish("2.2.0", package, "linux-x86_64-run", c.kind);
         if (c.signer != nullptr) {
             auto signature = c.signer->sign(fixture.server.folder() / "package", c.kind);
-            nlohmann::json manifest { { "version", "2.2.0" }, { "platforms", { { "linux-x86_64", { { "url", fixture.server.url("/package") }, { "signature", signature } } } } } };
+            nlohmann::json manifest { { "version", "2.2.0" },
+                                      { "platforms",
+                                        { { "linux-x86_64",
+                                            { { "url", fixture.server.url("/package") },
+                                              { "signature", signature } } } } } };
             fixture.server.set_route("/updates/latest.json", { .body = manifest.dump() });
         }
         fixture.server.set_route("/package", { .body = c.served });
         auto release = fixture.updater().check()->value();
-        auto downloaded = download_release(release, [](std::size_t, std::optional<std::uint64_t>) { });
+        auto downloaded =
+            download_release(release, [](std::size_t, std::optional<std::uint64_t>) {});
         ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
         auto verified = verify_release(release, *downloaded);
         if (!c.error_start) {
@@ -383,10 +445,12 @@ TEST(Updater, StartsAVerifiedDownloadedPackageWithTheProgramsArguments)
     test::ScopedEnv env;
     env.set("TMPDIR", temporary.path().string());
     auto record = temporary / "arguments";
-    fixture.publish("2.2.0", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'\n");
+    fixture.publish("2.2.0", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() +
+                                 ".part'\nmv '" + record.string() + ".part' '" + record.string() +
+                                 "'\n");
 
     auto release = fixture.updater().check()->value();
-    auto package = download_release(release, [](std::size_t, std::optional<std::uint64_t>) { });
+    auto package = download_release(release, [](std::size_t, std::optional<std::uint64_t>) {});
     ASSERT_TRUE(package.has_value()) << package.error();
     ASSERT_TRUE(verify_release(release, *package).has_value());
     auto installed = install_release(release, *package);
