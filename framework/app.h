@@ -17,7 +17,7 @@
 
 namespace framework {
 
-class AccessTable;
+struct AccessTable;
 struct EmbeddedPageTable;
 
 // What the program tells about itself.

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "framework/json.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ public:
     Result<Json> argument(std::string_view key) const;
     Result<bool> bool_argument(std::string_view key) const;
     Result<std::string> string_argument(std::string_view key) const;
+    // A whole number; the invalid-arguments text for a fraction or another type.
+    Result<std::int64_t> integer_argument(std::string_view key) const;
 
     // Answers the page once: resolve with a value, or reject with an error value. For the
     // program's own errors the error value is a JSON string holding the text.

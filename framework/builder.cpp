@@ -1,0 +1,87 @@
+#include "framework/app.h"
+
+#include "framework/internal/app_gtk.h"
+#include "framework/ui_thread.h"
+
+#include "base/verify.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+namespace framework {
+
+struct Builder::Parts {
+    internal::AppParts app;
+};
+
+Builder::Builder()
+    : m_parts(std::make_unique<Parts>())
+{
+}
+
+Builder::~Builder() = default;
+
+StateManager& Builder::state()
+{
+    VERIFY(m_parts);
+    return *m_parts->app.state;
+}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin)
+{
+    VERIFY(m_parts);
+    VERIFY(!is_reserved_plugin_name(plugin->name()));
+    for (auto const& registered : m_parts->app.plugins)
+        VERIFY(registered->name() != plugin->name());
+    m_parts->app.plugins.push_back(std::move(plugin));
+    return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler)
+{
+    VERIFY(m_parts);
+    m_parts->app.invoke_handler = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::setup(SetupHook hook)
+{
+    VERIFY(m_parts);
+    m_parts->app.setup = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventHandler handler)
+{
+    VERIFY(m_parts);
+    m_parts->app.window_handlers.push_back(std::move(handler));
+    return *this;
+}
+
+Result<App*> Builder::build(Context context, int argc, char** argv)
+{
+    VERIFY(m_parts);
+    // The DMA-BUF renderer costs start-up time and memory on X11 and brings nothing here. Set
+    // before GTK and WebKit start any thread of their own.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv))
+        return fail("GTK could not open the X display");
+    mark_ui_thread();
+    // Positions and sizes are physical pixels throughout.
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    auto parts = std::move(m_parts->app);
+    m_parts.reset();
+    // Never destroyed: the application lasts until the process ends.
+    auto* app = new internal::AppGtk(std::move(context), std::move(parts), std::move(arguments));
+    TRY(app->start());
+    return app;
+}
+
+}

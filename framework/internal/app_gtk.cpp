@@ -1,0 +1,193 @@
+#include "framework/internal/app_gtk.h"
+
+#include "framework/access_table.h"
+#include "framework/internal/core_commands.h"
+#include "framework/internal/event_delivery.h"
+#include "framework/internal/page_scripts.h"
+#include "framework/internal/page_server.h"
+#include "framework/internal/plugin_command.h"
+#include "framework/ui_thread.h"
+
+#include "base/verify.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace framework::internal {
+
+AppGtk::AppGtk(Context context, AppParts parts, std::vector<std::string> arguments)
+    : m_context(std::move(context))
+    , m_parts(std::move(parts))
+    , m_arguments(std::move(arguments))
+{
+}
+
+Result<> AppGtk::start()
+{
+    VERIFY(on_ui_thread());
+    TRY(set_default_icon());
+    for (auto& plugin : m_parts.plugins)
+        TRY(plugin->initialize(*this));
+    create_windows();
+    return {};
+}
+
+Result<> AppGtk::set_default_icon() const
+{
+    auto const& png = m_context.icon_png;
+    if (png.empty())
+        return {};
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    g_autoptr(GError) error = nullptr;
+    if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error)
+        || !gdk_pixbuf_loader_close(loader.get(), &error))
+        return fail(std::string("The window icon could not be read: ") + error->message);
+    gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+    return {};
+}
+
+void AppGtk::create_windows()
+{
+    if (m_context.windows.empty())
+        return;
+    // A context with windows always carries its pages.
+    VERIFY(m_context.pages);
+    m_web_context.reset(webkit_web_context_new_ephemeral());
+    register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
+
+    WebViewSetup setup { m_web_context.get(), nullptr, { page_api_script(), drag_region_script() } };
+    for (auto const* plugin : plugins())
+        if (auto script = plugin->page_script(); !script.empty())
+            setup.scripts.push_back(script);
+
+    for (auto const& definition : m_context.windows) {
+        auto window = WindowGtk::create(*this, definition, setup, page_uri(definition.url));
+        // Later views share the first one's web process.
+        setup.related_view = window->web_view();
+        m_windows.push_back(std::move(window));
+    }
+    m_loads_pending = m_windows.size();
+}
+
+std::shared_ptr<Window> AppGtk::window(std::string_view label) const
+{
+    for (auto const& window : m_windows)
+        if (window->label() == label)
+            return window;
+    return nullptr;
+}
+
+std::vector<Plugin*> AppGtk::plugins() const
+{
+    std::vector<Plugin*> all;
+    for (auto const& plugin : m_parts.plugins)
+        all.push_back(plugin.get());
+    return all;
+}
+
+void AppGtk::emit(std::string_view event, Json const& payload)
+{
+    // The payload is written out here, so the caller's value is not shared with the UI thread.
+    post_to_ui([this, event = std::string(event), script = event_delivery_script(event, payload)] {
+        for (auto const& window : m_windows)
+            if (window->listeners().listens_to(event))
+                window->run_script(script);
+    });
+}
+
+void AppGtk::exit(int code)
+{
+    post_to_ui([this, code] { end_process(code); });
+}
+
+void AppGtk::end_process(int code)
+{
+    VERIFY(on_ui_thread());
+    if (m_ending.exchange(true))
+        return;
+    for (auto& plugin : m_parts.plugins)
+        plugin->shutdown(*this);
+    std::fflush(nullptr);
+    // No destructor runs: the records stay valid for threads still working until the end.
+    std::_Exit(code);
+}
+
+void AppGtk::run()
+{
+    mark_ui_thread();
+    m_running = true;
+    if (m_loads_pending == 0)
+        defer_to_ui([this] { run_setup(); });
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop);
+    VERIFY_NOT_REACHED();
+}
+
+void AppGtk::first_load_ended(WindowGtk&)
+{
+    VERIFY(m_loads_pending > 0);
+    if (--m_loads_pending == 0 && m_running)
+        defer_to_ui([this] { run_setup(); });
+}
+
+void AppGtk::run_setup()
+{
+    if (std::exchange(m_setup_done, true) || !m_parts.setup)
+        return;
+    if (auto result = m_parts.setup(*this); !result) {
+        std::fprintf(stderr, "%s\n", result.error().c_str());
+        end_process(1);
+    }
+}
+
+void AppGtk::handle_window_event(WindowGtk& window, WindowEvent const& event)
+{
+    for (auto const& handler : m_parts.window_handlers)
+        handler(window, event);
+}
+
+Result<> AppGtk::check_access(WindowGtk& window, std::string_view command) const
+{
+    auto uri = window.current_uri();
+    CallOrigin origin = LocalOrigin {};
+    if (!is_local_page(uri))
+        origin = RemoteCall { uri };
+    // A context without a table grants nothing: plug-in commands are refused, the program's own
+    // run for its own pages.
+    static AccessTable const nothing_granted;
+    auto const& table = m_context.access ? *m_context.access : nothing_granted;
+    TRY(check_page_call(table, { command, window.label(), window.label(), std::move(origin) }));
+    return {};
+}
+
+bool AppGtk::route_plugin_command(WindowGtk& window, std::string_view command, Invocation& invocation)
+{
+    auto parts = split_plugin_command(command);
+    if (!parts)
+        return false;
+    if (handle_core_command(*parts, window, invocation))
+        return true;
+    for (auto& plugin : m_parts.plugins)
+        if (plugin->name() == parts->plugin)
+            return plugin->handle(parts->command, invocation);
+    return false;
+}
+
+void AppGtk::handle_page_call(WindowGtk& window, std::string command, Json payload, Invocation::Responder responder)
+{
+    Invocation invocation(*this, window.label(), std::move(command), std::move(payload), std::move(responder));
+    // A copy: a handler may move the invocation away, its command with it.
+    auto const name = invocation.command();
+    if (auto allowed = check_access(window, name); !allowed) {
+        invocation.reject(Json(allowed.error()));
+        return;
+    }
+    auto handled = is_plugin_command(name) ? route_plugin_command(window, name, invocation)
+                                           : m_parts.invoke_handler && m_parts.invoke_handler(invocation);
+    if (!handled)
+        invocation.reject(Json(command_not_found_text(name)));
+}
+
+}

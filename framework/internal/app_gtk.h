@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/app.h"
+#include "framework/internal/gobject_ptr.h"
+#include "framework/internal/window_gtk.h"
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace framework::internal {
+
+// What the builder collected for the application.
+struct AppParts {
+    std::unique_ptr<StateManager> state = std::make_unique<StateManager>();
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    InvokeHandler invoke_handler;
+    SetupHook setup;
+    std::vector<WindowEventHandler> window_handlers;
+};
+
+// The application on GTK and WebKitGTK. Made once by the builder on the UI thread and never
+// destroyed.
+class AppGtk final : public App, private WindowHost {
+public:
+    AppGtk(Context context, AppParts parts, std::vector<std::string> arguments);
+
+    // Initialises the plug-ins and creates the windows with their pages loading. Fails with a
+    // plug-in's text, or when the window icon does not decode.
+    Result<> start();
+
+    StateManager& state() override { return *m_parts.state; }
+    std::shared_ptr<Window> window(std::string_view label) const override;
+    void emit(std::string_view event, Json const& payload) override;
+    void exit(int code) override;
+    Runtime& runtime() override { return m_runtime; }
+    Context const& context() const override { return m_context; }
+    std::vector<std::string> const& arguments() const override { return m_arguments; }
+    [[noreturn]] void run() override;
+
+private:
+    std::vector<Plugin*> plugins() const override;
+
+    void handle_page_call(WindowGtk& window, std::string command, Json payload,
+        Invocation::Responder responder) override;
+    void handle_window_event(WindowGtk& window, WindowEvent const& event) override;
+    void first_load_ended(WindowGtk& window) override;
+
+    // The access check of a call from this window's page; the refusal text when refused.
+    Result<> check_access(WindowGtk& window, std::string_view command) const;
+    // Sends a plug-in command to the framework's own groups or to the plug-in of that name;
+    // false when nobody has it.
+    bool route_plugin_command(WindowGtk& window, std::string_view command, Invocation& invocation);
+    Result<> set_default_icon() const;
+    void create_windows();
+    void run_setup();
+    // Plug-ins shut down, then the process ends with code. UI thread; only the first call acts.
+    void end_process(int code);
+
+    Context m_context;
+    AppParts m_parts;
+    std::vector<std::string> m_arguments;
+    Runtime m_runtime;
+    GObjectPtr<WebKitWebContext> m_web_context;
+    std::vector<std::shared_ptr<WindowGtk>> m_windows;
+    std::size_t m_loads_pending = 0;
+    bool m_running = false;
+    bool m_setup_done = false;
+    std::atomic<bool> m_ending { false };
+};
+
+}

@@ -1,0 +1,121 @@
+#include "framework/internal/page_message.h"
+
+#include "framework/ui_thread.h"
+
+#include "base/verify.h"
+
+#include <glib.h>
+
+namespace framework::internal {
+
+using GCharPtr = OwnedBy<char, g_free>;
+
+static std::string const malformed_call_text = "The page sent a malformed call";
+
+static Result<std::string> string_property(JSCValue* object, char const* name)
+{
+    GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
+    if (!property || !jsc_value_is_string(property.get()))
+        return fail(malformed_call_text);
+    GCharPtr text(jsc_value_to_string(property.get()));
+    return std::string(text.get());
+}
+
+Result<PostedCall> read_posted_call(JSCValue* message)
+{
+    if (!jsc_value_is_object(message))
+        return fail(malformed_call_text);
+    auto command = TRY(string_property(message, "command"));
+    auto payload_text = TRY(string_property(message, "payload"));
+    auto payload = Json::parse(payload_text, nullptr, false);
+    if (payload.is_discarded())
+        return fail(malformed_call_text);
+    return PostedCall { std::move(command), std::move(payload) };
+}
+
+GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value)
+{
+    VERIFY(on_ui_thread());
+    switch (value.type()) {
+    case Json::value_t::null:
+        return GObjectPtr<JSCValue>(jsc_value_new_null(context));
+    case Json::value_t::boolean:
+        return GObjectPtr<JSCValue>(jsc_value_new_boolean(context, value.get<bool>()));
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return GObjectPtr<JSCValue>(jsc_value_new_number(context, value.get<double>()));
+    case Json::value_t::string: {
+        auto const& text = value.get_ref<std::string const&>();
+        // Static bytes: the text is copied once, into the JavaScript string.
+        OwnedBy<GBytes, g_bytes_unref> bytes(g_bytes_new_static(text.data(), text.size()));
+        return GObjectPtr<JSCValue>(jsc_value_new_string_from_bytes(context, bytes.get()));
+    }
+    case Json::value_t::array: {
+        GObjectPtr<JSCValue> array(jsc_value_new_array(context, G_TYPE_NONE));
+        guint index = 0;
+        for (auto const& item : value)
+            jsc_value_object_set_property_at_index(array.get(), index++, to_js_value(context, item).get());
+        return array;
+    }
+    case Json::value_t::object: {
+        GObjectPtr<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
+        for (auto const& [key, item] : value.items())
+            jsc_value_object_set_property(object.get(), key.c_str(), to_js_value(context, item).get());
+        return object;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        break;
+    }
+    // Answers are built by the program; neither kind is ever put into one.
+    VERIFY_NOT_REACHED();
+}
+
+namespace {
+
+// The reply of one call and the JavaScript context its answer is built in. Both belong to the
+// UI thread, so they are released there whichever thread drops the last owner.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply))
+        , m_context(static_cast<JSCContext*>(g_object_ref(context)))
+    {
+    }
+    ~PendingReply()
+    {
+        post_to_ui([reply = m_reply, context = m_context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+    PendingReply(PendingReply const&) = delete;
+    PendingReply& operator=(PendingReply const&) = delete;
+
+    void send(bool ok, Json const& value)
+    {
+        VERIFY(on_ui_thread());
+        GObjectPtr<JSCValue> envelope(jsc_value_new_object(m_context, nullptr, nullptr));
+        GObjectPtr<JSCValue> ok_value(jsc_value_new_boolean(m_context, ok));
+        jsc_value_object_set_property(envelope.get(), "ok", ok_value.get());
+        jsc_value_object_set_property(envelope.get(), ok ? "value" : "error", to_js_value(m_context, value).get());
+        webkit_script_message_reply_return_value(m_reply, envelope.get());
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+};
+
+}
+
+Invocation::Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* context)
+{
+    auto pending = std::make_unique<PendingReply>(reply, context);
+    return [pending = std::move(pending)](bool ok, Json value) mutable {
+        post_to_ui([pending = std::move(pending), ok, value = std::move(value)] { pending->send(ok, value); });
+    };
+}
+
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace framework::internal {
+
+// The framework's own scripts, injected at document start into every page in this order. Their
+// source files are embedded when the framework is built; a page table hashes the same files.
+std::string_view page_api_script();
+std::string_view drag_region_script();
+
+}

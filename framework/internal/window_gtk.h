@@ -1,0 +1,108 @@
+#pragma once
+
+#include "framework/internal/gobject_ptr.h"
+#include "framework/internal/listener_registry.h"
+#include "framework/invocation.h"
+#include "framework/json.h"
+#include "framework/window.h"
+
+#include "base/release_with.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework::internal {
+
+class WindowGtk;
+
+// What a window hands to the application that made it. All calls come on the UI thread.
+class WindowHost {
+public:
+    // A page called a command; the responder answers exactly this call.
+    virtual void handle_page_call(WindowGtk& window, std::string command, Json payload,
+        Invocation::Responder responder) = 0;
+    virtual void handle_window_event(WindowGtk& window, WindowEvent const& event) = 0;
+    // The window's first page load ended, loaded or failed.
+    virtual void first_load_ended(WindowGtk& window) = 0;
+
+protected:
+    ~WindowHost() = default;
+};
+
+// How the web views of an application are made.
+struct WebViewSetup {
+    WebKitWebContext* context = nullptr;
+    // A view whose web process the new one shares, or null for the first view.
+    WebKitWebView* related_view = nullptr;
+    // Injected at document start into the top frame, in this order.
+    std::vector<std::string_view> scripts;
+};
+
+// A GTK top-level window holding one web view. Created hidden but realized, so the page loads
+// with the window's real viewport.
+class WindowGtk final : public Window, public std::enable_shared_from_this<WindowGtk> {
+public:
+    // UI thread only. uri is the page to load.
+    static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition,
+        WebViewSetup const& setup, std::string const& uri);
+    ~WindowGtk() override;
+    WindowGtk(WindowGtk const&) = delete;
+    WindowGtk& operator=(WindowGtk const&) = delete;
+
+    std::string const& label() const override { return m_definition.label; }
+    void show() override;
+    void hide() override;
+    void unminimize() override;
+    void set_focus() override;
+    void set_position(std::int32_t x, std::int32_t y) override;
+    void set_size(std::uint32_t width, std::uint32_t height) override;
+    bool is_visible() const override;
+
+    // The rest runs on the UI thread only.
+    WebKitWebView* web_view() const { return m_view; }
+    // The address of the document the view shows now.
+    std::string current_uri() const;
+    ListenerRegistry& listeners() { return m_listeners; }
+    // Runs a script in the page, without waiting for it; best effort.
+    void run_script(std::string const& script);
+    // Starts a window move with the primary-button press the page is reacting to; nothing when
+    // that button is no longer held.
+    void start_dragging();
+    // Maximises or restores a window that may be resized and maximised.
+    void toggle_maximize();
+
+private:
+    WindowGtk(WindowHost& host, WindowDefinition const& definition);
+    void make_window();
+    void make_view(WebViewSetup const& setup);
+    void connect_signals();
+    // Runs the operation on the UI thread, keeping the window alive until then.
+    void on_ui(void (*operation)(WindowGtk&));
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static gboolean on_page_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+    WindowHost& m_host;
+    WindowDefinition m_definition;
+    GtkWidget* m_window = nullptr; // owned by GTK's list of top-level windows
+    WebKitWebView* m_view = nullptr; // owned by m_window
+    GObjectPtr<WebKitUserContentManager> m_content_manager;
+    ListenerRegistry m_listeners;
+    OwnedBy<GdkEvent, gdk_event_free> m_last_press;
+    bool m_press_held = false;
+    bool m_first_load_ended = false;
+    GdkRectangle m_geometry {};
+};
+
+}

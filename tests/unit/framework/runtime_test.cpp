@@ -1,0 +1,138 @@
+#include "framework/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using framework::Runtime;
+
+// Runs work on one of the runtime's workers, as the program's tasks do, and waits for it.
+template <typename Work>
+static auto on_worker(Runtime& runtime, Work work)
+{
+    std::promise<decltype(work())> outcome;
+    auto future = outcome.get_future();
+    runtime.spawn([&] { outcome.set_value(work()); });
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the task did not end";
+    return future.get();
+}
+
+TEST(Runtime, PanicTextsNameTheTaskAndTheMessage)
+{
+    struct Case {
+        std::uint64_t number;
+        std::optional<std::string> message;
+        std::string_view text;
+    };
+    Case const cases[] = {
+        { 1, "boom", "task 1 panicked with message boom" },
+        { 42, std::nullopt, "task 42 panicked" },
+        { 7, "", "task 7 panicked with message " },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Runtime::panic_text(c.number, c.message), c.text);
+    }
+}
+
+TEST(Runtime, RunBlockingGivesTheJobsOutcome)
+{
+    Runtime runtime;
+    auto value = on_worker(runtime, [&] { return runtime.run_blocking<int>([] -> Result<int> { return 7; }); });
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_EQ(*value, 7);
+
+    auto failure = on_worker(runtime, [&] {
+        return runtime.run_blocking<int>([] -> Result<int> { return fail("Нет доступа к экрану"); });
+    });
+    ASSERT_FALSE(failure.has_value());
+    EXPECT_EQ(failure.error(), "Нет доступа к экрану");
+}
+
+TEST(Runtime, AThrowingJobFailsWithItsNumberedPanicText)
+{
+    Runtime runtime;
+    // The first spawn is task 1, so the jobs are tasks 2 to 5.
+    auto texts = on_worker(runtime, [&] {
+        std::vector<std::string> errors;
+        auto run = [&](std::move_only_function<Result<int>()> job) {
+            auto outcome = runtime.run_blocking<int>(std::move(job));
+            errors.push_back(outcome ? "no error" : outcome.error());
+        };
+        run([] -> Result<int> { throw std::runtime_error("screen gone"); });
+        run([] -> Result<int> { throw 17; });
+        run([] -> Result<int> { throw std::string("text thrown"); });
+        run([] -> Result<int> { throw "literal thrown"; });
+        return errors;
+    });
+    std::vector<std::string> const expected {
+        "task 2 panicked with message screen gone",
+        "task 3 panicked",
+        "task 4 panicked with message text thrown",
+        "task 5 panicked with message literal thrown",
+    };
+    EXPECT_EQ(texts, expected);
+}
+
+TEST(Runtime, ASpawnedTaskThatThrowsIsReportedOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    {
+        Runtime runtime;
+        runtime.spawn([] { throw std::runtime_error("lost"); });
+        // The destructor waits for every queued task.
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "task 1 panicked with message lost\n");
+}
+
+TEST(Runtime, SpawnedTasksRunSideBySide)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: one worker";
+    Runtime runtime;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    auto meet = [&] {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; });
+    };
+    runtime.spawn(meet);
+    runtime.spawn(meet);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; }))
+        << "two tasks never ran at the same time";
+}
+
+TEST(Runtime, TheBlockingPoolGrowsForJobsThatWaitForEachOther)
+{
+    // More jobs than workers, each waiting until all have started: only a pool that makes
+    // threads on demand lets them all meet.
+    Runtime runtime;
+    auto const jobs = static_cast<int>(std::thread::hardware_concurrency()) + 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    std::vector<std::thread> callers;
+    std::vector<int> met(static_cast<std::size_t>(jobs), 0);
+    for (int i = 0; i < jobs; ++i)
+        callers.emplace_back([&, i] {
+            auto outcome = runtime.run_blocking<bool>([&] -> Result<bool> {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                return changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == jobs; });
+            });
+            met[static_cast<std::size_t>(i)] = outcome && *outcome;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(std::count(met.begin(), met.end(), 1), jobs);
+}
