@@ -163,7 +163,15 @@ void WindowGtk::set_position(std::int32_t x, std::int32_t y)
 void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
 {
     post_to_ui([self = shared_from_this(), width, height] {
-        gtk_window_resize(GTK_WINDOW(self->m_window), static_cast<gint>(width), static_cast<gint>(height));
+        auto* widget = self->m_window;
+        GtkAllocation allocation { 0, 0, static_cast<gint>(width), static_cast<gint>(height) };
+        gtk_window_resize(GTK_WINDOW(widget), allocation.width, allocation.height);
+        // GTK applies the size of a hidden window only when it is shown; its page must see the
+        // new viewport before that.
+        if (!gtk_widget_get_visible(widget)) {
+            gdk_window_resize(gtk_widget_get_window(widget), allocation.width, allocation.height);
+            gtk_widget_size_allocate(widget, &allocation);
+        }
     });
 }
 

@@ -1,8 +1,10 @@
 const { invoke, listen } = window.pageApi;
 
-window.addEventListener("resize", () =>
-  invoke("resized", { innerWidth: window.innerWidth, innerHeight: window.innerHeight })
-);
+function viewport() {
+  return { innerWidth: window.innerWidth, innerHeight: window.innerHeight };
+}
 
-await listen("ping", (event) => invoke("got", event));
-await invoke("listening", { innerWidth: window.innerWidth, innerHeight: window.innerHeight });
+window.addEventListener("resize", () => invoke("resized", viewport()));
+
+await listen("ping", (event) => invoke("got", { ...event, ...viewport() }));
+await invoke("listening", viewport());

@@ -1,0 +1,174 @@
+#include "test_app.h"
+
+#include "framework/ui_thread.h"
+
+using namespace framework;
+using framework_test::checks;
+using framework_test::finish;
+using framework_test::hidden_window;
+using framework_test::test_context;
+
+namespace {
+
+// The close request of the window manager: GTK sends the window a delete event.
+void request_close(Window& window)
+{
+    auto* gtk_window = framework_test::find_gtk_window("test " + window.label());
+    checks.that(gtk_window != nullptr, "the window's GTK window");
+    if (gtk_window)
+        gtk_window_close(gtk_window);
+}
+
+void run_close_scenario()
+{
+    framework_test::end_after_seconds(60, "both close requests");
+    static App* application = nullptr;
+    static int requests = 0;
+    Builder builder;
+    builder
+        .on_window_event([](Window& window, WindowEvent const& event) {
+            if (event.kind != WindowEvent::Kind::CloseRequested)
+                return;
+            checks.that(event.close_request != nullptr, "a close request to answer");
+            // The first request is refused, the second let through.
+            if (++requests == 1)
+                event.close_request->prevent_close();
+            defer_to_ui([&window] {
+                if (requests == 1) {
+                    checks.that(window.is_visible(), "a prevented close keeps the window");
+                    request_close(window);
+                    return;
+                }
+                checks.that(!window.is_visible(), "a close that nobody prevents hides the window");
+                checks.that(application->window("main") != nullptr,
+                            "the closed window still exists");
+                finish(*application);
+            });
+        })
+        .setup([](App& app) -> Result<> {
+            application = &app;
+            auto window = app.window("main");
+            window->show();
+            checks.that(window->is_visible(), "the shown window");
+            request_close(*window);
+            return {};
+        });
+    framework_test::run_app(builder,
+                            test_context({ hidden_window("main", "listen.html", 300, 200) }));
+}
+
+// The page reports its viewport on load and with every event it gets. The window is placed and
+// sized while hidden, then shown: the page sees the new viewport at once, and the window keeps
+// it when shown.
+bool handle_viewport_report(Invocation& invocation)
+{
+    static int stage = 0;
+    auto& app = invocation.app();
+    auto const& command = invocation.command();
+    if (command != "listening" && command != "got")
+        return false;
+    auto const& payload = invocation.payload();
+    auto viewport = std::pair(payload["innerWidth"], payload["innerHeight"]);
+    invocation.resolve(nullptr);
+    auto window = app.window("editor");
+    switch (stage++) {
+    case 0:
+        checks.equal(viewport, std::pair(Json(800), Json(600)),
+                     "the hidden window's viewport on load");
+        // From a worker, as the capture task does it.
+        app.runtime().spawn([window, &app] {
+            window->set_position(-100, 40);
+            window->set_size(1000, 700);
+            app.emit("ping", nullptr);
+        });
+        break;
+    case 1:
+        checks.equal(viewport, std::pair(Json(1000), Json(700)),
+                     "the hidden window's viewport after set_size");
+        window->show();
+        app.emit("ping", nullptr);
+        break;
+    case 2: {
+        checks.equal(viewport, std::pair(Json(1000), Json(700)), "the viewport once shown");
+        auto* gtk_window = framework_test::find_gtk_window("test editor");
+        gint x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(gtk_window, &x, &y);
+        gtk_window_get_size(gtk_window, &width, &height);
+        checks.equal(std::tuple(x, y, width, height), std::tuple(-100, 40, 1000, 700),
+                     "the shown window's geometry");
+        finish(app);
+        break;
+    }
+    }
+    return true;
+}
+
+void run_size_scenario()
+{
+    framework_test::end_after_seconds(60, "the page's viewport reports");
+    Builder builder;
+    builder.invoke_handler(handle_viewport_report);
+    framework_test::run_app(builder,
+                            test_context({ hidden_window("editor", "listen.html", 800, 600) }));
+}
+
+// Both pages say when they listen; then one event reaches each of them.
+bool handle_two_listeners(Invocation& invocation)
+{
+    static std::vector<std::string> listening;
+    static std::vector<std::string> got;
+    auto& app = invocation.app();
+    auto const& command = invocation.command();
+    if (command == "resized")
+        return false;
+    invocation.resolve(nullptr);
+    if (command == "listening") {
+        listening.push_back(invocation.window_label());
+        if (listening.size() == 2)
+            app.emit("ping", "для всех");
+        return true;
+    }
+    if (command != "got")
+        return false;
+    auto const& payload = invocation.payload();
+    checks.equal(std::pair(payload["event"], payload["payload"]),
+                 std::pair(Json("ping"), Json("для всех")), "the event");
+    got.push_back(invocation.window_label());
+    if (got.size() == 2) {
+        std::ranges::sort(got);
+        checks.equal(got, std::vector<std::string> { "editor", "main" },
+                     "the windows the event reached");
+        finish(app);
+    }
+    return true;
+}
+
+void run_emit_scenario()
+{
+    framework_test::end_after_seconds(60, "the event in both windows");
+    Builder builder;
+    builder.invoke_handler(handle_two_listeners);
+    framework_test::run_app(builder,
+                            test_context({ hidden_window("main", "listen.html", 300, 200),
+                                           hidden_window("editor", "listen.html", 300, 200) }));
+}
+
+} // namespace
+
+TEST(Window, ACloseRequestReachesTheHandlerWhichCanPreventIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_close_scenario(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Window, AHiddenWindowTakesItsPositionAndSizeFromAWorker)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_size_scenario(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Window, AnEventReachesEveryListeningWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_emit_scenario(), testing::ExitedWithCode(0), "");
+}
