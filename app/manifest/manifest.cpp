@@ -1,0 +1,80 @@
+#include "app/manifest/manifest.h"
+
+#include "framework/core_access_grant.h"
+
+#include "embedded/quillmark_embedded_pages.h"
+#include "quillmark_icon_png.h"
+
+#include <array>
+
+namespace quillmark::manifest {
+
+std::string security_policy()
+{
+    return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+           "img-src 'self' data: blob:; connect-src ipc: "
+        + std::string(framework::ipc_origin()) + "; object-src 'none'; frame-src 'none'";
+}
+
+static framework::WindowDefinition settings_window()
+{
+    framework::WindowDefinition window;
+    window.label = main_window;
+    window.url = "index.html";
+    window.title = product_name;
+    window.width = 440;
+    window.height = 465;
+    window.resizable = false;
+    window.transparent = true;
+    window.visible = false;
+    window.decorations = false;
+    window.shadow = false;
+    window.always_on_top = false;
+    window.skip_taskbar = false;
+    window.focus = true;
+    return window;
+}
+
+// Its manifest size is never seen: the capture flow places it over the virtual desktop first.
+static framework::WindowDefinition editor_window_definition()
+{
+    framework::WindowDefinition window;
+    window.label = editor_window;
+    window.url = "editor.html";
+    window.title = std::string(product_name) + " — редактор";
+    window.width = 800;
+    window.height = 600;
+    window.resizable = false;
+    window.transparent = false;
+    window.visible = false;
+    window.decorations = false;
+    window.shadow = false;
+    window.always_on_top = true;
+    window.skip_taskbar = true;
+    window.focus = true;
+    return window;
+}
+
+framework::Context create_main_context()
+{
+    framework::Context context;
+    context.identifier = identifier;
+    context.package = {
+        .product_name = std::string(product_name),
+        .version = std::string(version),
+        .authors = {},
+        .description = {},
+        .package_name = std::string(package_name),
+    };
+    context.windows = { settings_window(), editor_window_definition() };
+    context.security_policy = security_policy();
+    context.pages = &embedded_pages;
+    constexpr std::array<std::string_view, 2> granted_windows { editor_window, main_window };
+    context.access = std::make_shared<framework::AccessTable const>(
+        framework::core_default_access_table(granted_windows));
+    auto icon = quillmark_icon_png();
+    context.icon_png.assign(icon.begin(), icon.end());
+    return context;
+}
+
+}
