@@ -37,6 +37,17 @@ std::string unexpected_text(Json const& value)
     return "unexpected value";
 }
 
+// What the reader needs of a member's value: primitives whole, containers only as their kind.
+// Copying a container whole would recurse once per nesting level.
+Json shallow(Json const& value)
+{
+    if (value.is_array())
+        return Json::array();
+    if (value.is_object())
+        return Json::object();
+    return value;
+}
+
 std::unexpected<std::string> invalid_type(Json const& value, std::string_view expected)
 {
     return fail("invalid type: " + unexpected_text(value) + ", expected " + std::string(expected));
@@ -130,7 +141,7 @@ Result<Settings> read_settings_value(Json const& value)
         return invalid_type(value, settings_expecting_text());
     std::vector<Member> members;
     for (auto const& [key, member] : value.items())
-        members.emplace_back(key, member);
+        members.emplace_back(key, shallow(member));
     return read_members(members);
 }
 
@@ -152,7 +163,7 @@ Result<Settings> read_settings_text(std::string_view text)
         } else if (pending_key && (event == Json::parse_event_t::value ||
                                    event == Json::parse_event_t::object_end ||
                                    event == Json::parse_event_t::array_end)) {
-            members.emplace_back(std::move(*pending_key), parsed);
+            members.emplace_back(std::move(*pending_key), shallow(parsed));
             pending_key.reset();
         }
         return true;

@@ -1,6 +1,7 @@
 #include "app/settings_reader.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using quillmark::Settings;
 
@@ -139,4 +140,48 @@ TEST(SettingsReader, RejectsFileTextsThatAreNotOneValue)
 TEST(SettingsReader, NamesTheRecordInItsExpectedTexts)
 {
     EXPECT_EQ(quillmark::settings_expecting_text(), "struct Settings");
+}
+
+TEST(SettingsReader, ReadsDeeplyNestedValuesWithoutRecursing)
+{
+    // Found by fuzzing: members nested 100000 levels deep overflowed the stack when copied.
+    auto nested = [](std::string_view open, std::string_view inner, std::string_view close) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < 100000; ++i)
+            text += close;
+        return text;
+    };
+    auto objects = nested("{\"x\":", "1", "}");
+    auto arrays = nested("[", "", "]");
+    struct Case {
+        std::string text;
+        std::optional<std::string> error;
+    };
+    Case const cases[] = {
+        { R"({"hotkey":"a","folder":"b","autostart":true,"extra":)" + objects + "}", std::nullopt },
+        { R"({"hotkey":"a","folder":"b","autostart":true,"extra":)" + arrays + "}", std::nullopt },
+        { R"({"hotkey":)" + objects + R"(,"folder":"b","autostart":true})",
+          "invalid type: map, expected a string" },
+        { R"({"hotkey":"a","folder":)" + arrays + R"(,"autostart":true})",
+          "invalid type: sequence, expected a string" },
+        { "[" + objects + ",\"b\",true]", "invalid type: map, expected a string" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        auto read = quillmark::read_settings_text(c.text);
+        auto from_value = quillmark::read_settings_value(nlohmann::json::parse(c.text));
+        if (c.error) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), *c.error);
+            ASSERT_FALSE(from_value);
+            EXPECT_EQ(from_value.error(), *c.error);
+        } else {
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(*read, (Settings { "a", "b", true, false }));
+            ASSERT_TRUE(from_value) << from_value.error();
+        }
+    }
 }
