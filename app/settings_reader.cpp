@@ -86,6 +86,17 @@ Result<Settings> read_elements(Json const& array)
     return settings;
 }
 
+// Reads a known member into its slot; a second one is a duplicate.
+template <typename T>
+Result<> read_once(std::optional<T>& slot, std::string const& key, Json const& value,
+                   Result<T> (*read)(Json const&))
+{
+    if (slot)
+        return fail("duplicate field `" + key + "`");
+    slot = TRY(read(value));
+    return {};
+}
+
 // Reads members in the order they were written, duplicates included.
 Result<Settings> read_members(std::vector<Member> const& members)
 {
@@ -93,25 +104,15 @@ Result<Settings> read_members(std::vector<Member> const& members)
     std::optional<std::string> folder;
     std::optional<bool> autostart;
     std::optional<bool> telemetry;
-    auto duplicate = [](std::string const& key) { return fail("duplicate field `" + key + "`"); };
     for (auto const& [key, value] : members) {
-        if (key == "hotkey") {
-            if (hotkey)
-                return duplicate(key);
-            hotkey = TRY(string_field(value));
-        } else if (key == "folder") {
-            if (folder)
-                return duplicate(key);
-            folder = TRY(string_field(value));
-        } else if (key == "autostart") {
-            if (autostart)
-                return duplicate(key);
-            autostart = TRY(boolean_field(value));
-        } else if (key == "telemetry") {
-            if (telemetry)
-                return duplicate(key);
-            telemetry = TRY(boolean_field(value));
-        }
+        if (key == "hotkey")
+            TRY(read_once(hotkey, key, value, string_field));
+        else if (key == "folder")
+            TRY(read_once(folder, key, value, string_field));
+        else if (key == "autostart")
+            TRY(read_once(autostart, key, value, boolean_field));
+        else if (key == "telemetry")
+            TRY(read_once(telemetry, key, value, boolean_field));
     }
     auto missing = [](std::string_view key) {
         return fail("missing field `" + std::string(key) + "`");
