@@ -1,0 +1,44 @@
+#pragma once
+
+#include "codec/image.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace codec {
+
+// Writes PNG files of any ImageView in its own colour type and sample depth, without colour
+// profile, Exif or other ancillary chunks. Each row gets the adaptive filter choice (the filter
+// with the smallest sum of absolute values); bands of rows are filtered and deflated in parallel
+// at the fastest compression level and joined into one zlib stream in one IDAT chunk (a few for
+// data beyond 2 GiB).
+//
+// The encoder keeps its threads and scratch memory from one call to the next, so a repeated
+// encode of the same size allocates nothing new. Use it from one thread at a time.
+class PngEncoder {
+  public:
+    // threads 0 means one per hardware thread.
+    explicit PngEncoder(unsigned threads = 0);
+    ~PngEncoder();
+    PngEncoder(PngEncoder const&) = delete;
+    PngEncoder& operator=(PngEncoder const&) = delete;
+
+    unsigned threads() const;
+
+    // Replaces the contents of png with the PNG file of the image; png's capacity is reused.
+    // The samples must hold exactly width × height pixels. Fails with
+    // "Format error encoding Png: {detail}" when the width or height is 0 or above 2^31 - 1, and
+    // with memory_limit_text() when memory for the file cannot be had.
+    Result<> encode(ImageView image, std::vector<std::uint8_t>& png);
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Encodes one image with a PngEncoder of its own, using every hardware thread; failures as
+// PngEncoder::encode.
+Result<std::vector<std::uint8_t>> encode_png(ImageView image);
+
+} // namespace codec

@@ -1,0 +1,141 @@
+#include "codec/png_encode.h"
+
+#include "codec/png_decode.h"
+
+#include "tests/unit/codec/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using codec::BitDepth;
+using codec::ColorType;
+using test::Content;
+
+namespace {
+
+struct Size {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+} // namespace
+
+static std::string describe(Size size, unsigned threads, Content content)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + " on " +
+           std::to_string(threads) + " threads, content " + std::to_string(int(content));
+}
+
+// Decodes with libpng and, apart, inflates the joined image data with zlib, which checks the
+// stream's Adler-32 that libpng does not insist on.
+static void expect_decodes_to(std::vector<std::uint8_t> const& png, codec::Image const& image)
+{
+    auto decoded = codec::decode_png(png, UINT64_MAX);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    EXPECT_EQ(decoded->width(), image.width());
+    EXPECT_EQ(decoded->height(), image.height());
+    EXPECT_EQ(decoded->color_type(), image.color_type());
+    EXPECT_EQ(decoded->bit_depth(), image.bit_depth());
+    EXPECT_TRUE(std::ranges::equal(decoded->samples(), image.samples()));
+
+    std::vector<std::uint8_t> stream;
+    for (auto const& chunk : test::png_chunks(png)) {
+        EXPECT_TRUE(chunk.crc_ok) << chunk.type;
+        if (chunk.type == "IDAT")
+            stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+    }
+    auto filtered = test::inflate_zlib(stream);
+    ASSERT_TRUE(filtered.has_value());
+    EXPECT_EQ(filtered->size(), std::size_t(image.height()) * (image.row_bytes() + 1));
+}
+
+TEST(PngEncoder, WritesFilesThatDecodeToTheSamePixels)
+{
+    constexpr Size sizes[] = { { 1, 1 },     { 2, 1 },      { 1, 2 },     { 3, 5 },
+                               { 17, 13 },   { 255, 3 },    { 1000, 1 },  { 1, 1000 },
+                               { 641, 479 }, { 1024, 512 }, { 100000, 3 } };
+    constexpr unsigned thread_counts[] = { 1, 2, 8, 33 };
+    constexpr Content contents[] = { Content::Random, Content::Flat, Content::Gradient };
+    for (auto threads : thread_counts) {
+        codec::PngEncoder encoder(threads);
+        for (auto size : sizes) {
+            for (auto content : contents) {
+                SCOPED_TRACE(describe(size, threads, content));
+                auto image = test::make_image(size.width, size.height, ColorType::Rgba,
+                                              BitDepth::Eight, content);
+                std::vector<std::uint8_t> png;
+                auto encoded = encoder.encode(image.view(), png);
+                ASSERT_TRUE(encoded.has_value()) << encoded.error();
+                expect_decodes_to(png, image);
+            }
+        }
+    }
+}
+
+TEST(PngEncoder, KeepsEveryColourTypeAndDepth)
+{
+    constexpr ColorType color_types[] = { ColorType::Gray, ColorType::GrayAlpha, ColorType::Rgb,
+                                          ColorType::Rgba };
+    constexpr BitDepth depths[] = { BitDepth::Eight, BitDepth::Sixteen };
+    codec::PngEncoder encoder(4);
+    for (auto color_type : color_types) {
+        for (auto depth : depths) {
+            for (auto size : { Size { 1, 1 }, Size { 333, 211 }, Size { 700, 1500 } }) {
+                SCOPED_TRACE(std::to_string(int(color_type)) + "/" + std::to_string(int(depth)) +
+                             " " + describe(size, 4, Content::Random));
+                auto image = test::make_image(size.width, size.height, color_type, depth,
+                                              Content::Random, size.width);
+                std::vector<std::uint8_t> png;
+                ASSERT_TRUE(encoder.encode(image.view(), png).has_value());
+                expect_decodes_to(png, image);
+            }
+        }
+    }
+}
+
+TEST(PngEncoder, WritesOnlyTheHeaderImageDataAndEndChunks)
+{
+    auto image = test::make_image(1500, 900, ColorType::Rgba, BitDepth::Eight, Content::Gradient);
+    auto png = codec::encode_png(image.view());
+    ASSERT_TRUE(png.has_value()) << png.error();
+    auto chunks = test::png_chunks(*png);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_EQ(chunks[2].type, "IEND");
+    std::vector<std::uint8_t> header = { 0, 0, 0x05, 0xDC, 0, 0, 0x03, 0x84, 8, 6, 0, 0, 0 };
+    EXPECT_EQ(chunks[0].data, header);
+}
+
+TEST(PngEncoder, UsesOneThreadPerHardwareThreadByDefault)
+{
+    codec::PngEncoder encoder;
+    EXPECT_EQ(encoder.threads(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TEST(PngEncoder, RefusesAnEmptyImage)
+{
+    for (auto size : { Size { 0, 5 }, Size { 5, 0 } }) {
+        SCOPED_TRACE(describe(size, 1, Content::Flat));
+        codec::ImageView view { size.width, size.height, ColorType::Rgba, BitDepth::Eight, {} };
+        auto png = codec::encode_png(view);
+        ASSERT_FALSE(png.has_value());
+        EXPECT_EQ(png.error(), "Format error encoding Png: invalid image dimensions " +
+                                   std::to_string(size.width) + "x" + std::to_string(size.height));
+    }
+}
+
+TEST(PngEncoder, ReusesItsOutputAndScratchAcrossSizes)
+{
+    codec::PngEncoder encoder(3);
+    std::vector<std::uint8_t> png;
+    for (auto size :
+         { Size { 1920, 1080 }, Size { 20, 20 }, Size { 1920, 1080 }, Size { 3000, 7 } }) {
+        SCOPED_TRACE(describe(size, 3, Content::Random));
+        auto image = test::make_image(size.width, size.height, ColorType::Rgba, BitDepth::Eight,
+                                      Content::Random, size.height);
+        ASSERT_TRUE(encoder.encode(image.view(), png).has_value());
+        expect_decodes_to(png, image);
+    }
+}
