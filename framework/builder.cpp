@@ -16,8 +16,7 @@ struct Builder::Parts {
     internal::AppParts app;
 };
 
-Builder::Builder()
-    : m_parts(std::make_unique<Parts>())
+Builder::Builder() : m_parts(std::make_unique<Parts>())
 {
 }
 
@@ -84,4 +83,4 @@ Result<App*> Builder::build(Context context, int argc, char** argv)
     return app;
 }
 
-}
+} // namespace framework

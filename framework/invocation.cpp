@@ -14,18 +14,17 @@ std::string missing_argument_text(std::string_view command, std::string_view key
     return "Command " + std::string(command) + " is missing the argument " + std::string(key);
 }
 
-std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view message)
+std::string invalid_argument_text(std::string_view command, std::string_view key,
+                                  std::string_view message)
 {
-    return "Command " + std::string(command) + " has an invalid argument " + std::string(key) + ": "
-        + std::string(message);
+    return "Command " + std::string(command) + " has an invalid argument " + std::string(key) +
+           ": " + std::string(message);
 }
 
-Invocation::Invocation(App& app, std::string window_label, std::string command, Json payload, Responder responder)
-    : m_app(&app)
-    , m_window_label(std::move(window_label))
-    , m_command(std::move(command))
-    , m_payload(std::move(payload))
-    , m_responder(std::move(responder))
+Invocation::Invocation(App& app, std::string window_label, std::string command, Json payload,
+                       Responder responder)
+    : m_app(&app), m_window_label(std::move(window_label)), m_command(std::move(command)),
+      m_payload(std::move(payload)), m_responder(std::move(responder))
 {
 }
 
@@ -33,7 +32,8 @@ Result<Json> Invocation::argument(std::string_view key) const
 {
     if (!m_payload.is_object())
         return fail(invalid_argument_text(m_command, key,
-            std::string("the arguments must be an object, but are ") + m_payload.type_name()));
+                                          std::string("the arguments must be an object, but are ") +
+                                              m_payload.type_name()));
     auto found = m_payload.find(key);
     if (found == m_payload.end())
         return fail(missing_argument_text(m_command, key));
@@ -97,4 +97,4 @@ void Invocation::answer(Result<Json> result)
         reject(Json(std::move(result).error()));
 }
 
-}
+} // namespace framework

@@ -16,4 +16,4 @@ bool is_reserved_plugin_name(std::string_view name)
     return std::ranges::find(reserved_names, name) != reserved_names.end();
 }
 
-}
+} // namespace framework

@@ -20,7 +20,8 @@ namespace framework {
 // A blocking-pool thread that finds no job for this long ends; the pool grows again on demand.
 static constexpr auto blocking_keep_alive = std::chrono::seconds(10);
 
-std::string Runtime::panic_text(std::uint64_t task_number, std::optional<std::string> const& message)
+std::string Runtime::panic_text(std::uint64_t task_number,
+                                std::optional<std::string> const& message)
 {
     auto text = "task " + std::to_string(task_number) + " panicked";
     if (message)
@@ -30,7 +31,8 @@ std::string Runtime::panic_text(std::uint64_t task_number, std::optional<std::st
 
 // The one place where whatever a task or job throws is caught: the panic text, or nothing when
 // it ended normally.
-static std::optional<std::string> run_numbered(std::uint64_t number, std::move_only_function<void()>& work)
+static std::optional<std::string> run_numbered(std::uint64_t number,
+                                               std::move_only_function<void()>& work)
 {
     try {
         work();
@@ -98,8 +100,9 @@ struct Runtime::Pools {
         for (;;) {
             if (pool->queue.empty()) {
                 ++pool->idle;
-                bool woken = pool->wakeup.wait_for(lock, blocking_keep_alive,
-                    [&] { return pool->stopping || !pool->queue.empty(); });
+                bool woken = pool->wakeup.wait_for(lock, blocking_keep_alive, [&] {
+                    return pool->stopping || !pool->queue.empty();
+                });
                 --pool->idle;
                 if (!woken || pool->queue.empty())
                     break;
@@ -127,8 +130,7 @@ struct Runtime::Pools {
     }
 };
 
-Runtime::Runtime()
-    : m_pools(std::make_unique<Pools>())
+Runtime::Runtime() : m_pools(std::make_unique<Pools>())
 {
     auto count = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < count; ++i)
@@ -183,4 +185,4 @@ std::optional<std::string> Runtime::run_blocking_erased(std::move_only_function<
     return panic;
 }
 
-}
+} // namespace framework

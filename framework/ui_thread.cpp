@@ -43,7 +43,7 @@ void post_to_ui(UiTask task)
         return;
     }
     g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, run_ui_task,
-        new UiTask(std::move(task)), delete_ui_task);
+                               new UiTask(std::move(task)), delete_ui_task);
 }
 
 void defer_to_ui(UiTask task)
@@ -51,4 +51,4 @@ void defer_to_ui(UiTask task)
     g_idle_add_full(G_PRIORITY_DEFAULT, run_ui_task, new UiTask(std::move(task)), delete_ui_task);
 }
 
-}
+} // namespace framework

@@ -18,9 +18,7 @@
 namespace framework::internal {
 
 AppGtk::AppGtk(Context context, AppParts parts, std::vector<std::string> arguments)
-    : m_context(std::move(context))
-    , m_parts(std::move(parts))
-    , m_arguments(std::move(arguments))
+    : m_context(std::move(context)), m_parts(std::move(parts)), m_arguments(std::move(arguments))
 {
 }
 
@@ -41,8 +39,8 @@ Result<> AppGtk::set_default_icon() const
         return {};
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     g_autoptr(GError) error = nullptr;
-    if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error)
-        || !gdk_pixbuf_loader_close(loader.get(), &error))
+    if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error) ||
+        !gdk_pixbuf_loader_close(loader.get(), &error))
         return fail(std::string("The window icon could not be read: ") + error->message);
     gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));
     return {};
@@ -57,7 +55,9 @@ void AppGtk::create_windows()
     m_web_context.reset(webkit_web_context_new_ephemeral());
     register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
 
-    WebViewSetup setup { m_web_context.get(), nullptr, { page_api_script(), drag_region_script() } };
+    WebViewSetup setup { m_web_context.get(),
+                         nullptr,
+                         { page_api_script(), drag_region_script() } };
     for (auto const* plugin : plugins())
         if (auto script = plugin->page_script(); !script.empty())
             setup.scripts.push_back(script);
@@ -162,7 +162,8 @@ Result<> AppGtk::check_access(WindowGtk& window, std::string_view command) const
     return {};
 }
 
-bool AppGtk::route_plugin_command(WindowGtk& window, std::string_view command, Invocation& invocation)
+bool AppGtk::route_plugin_command(WindowGtk& window, std::string_view command,
+                                  Invocation& invocation)
 {
     auto parts = split_plugin_command(command);
     if (!parts)
@@ -175,19 +176,22 @@ bool AppGtk::route_plugin_command(WindowGtk& window, std::string_view command, I
     return false;
 }
 
-void AppGtk::handle_page_call(WindowGtk& window, std::string command, Json payload, Invocation::Responder responder)
+void AppGtk::handle_page_call(WindowGtk& window, std::string command, Json payload,
+                              Invocation::Responder responder)
 {
-    Invocation invocation(*this, window.label(), std::move(command), std::move(payload), std::move(responder));
+    Invocation invocation(*this, window.label(), std::move(command), std::move(payload),
+                          std::move(responder));
     // A copy: a handler may move the invocation away, its command with it.
     auto const name = invocation.command();
     if (auto allowed = check_access(window, name); !allowed) {
         invocation.reject(Json(allowed.error()));
         return;
     }
-    auto handled = is_plugin_command(name) ? route_plugin_command(window, name, invocation)
-                                           : m_parts.invoke_handler && m_parts.invoke_handler(invocation);
+    auto handled = is_plugin_command(name)
+                       ? route_plugin_command(window, name, invocation)
+                       : m_parts.invoke_handler && m_parts.invoke_handler(invocation);
     if (!handled)
         invocation.reject(Json(command_not_found_text(name)));
 }
 
-}
+} // namespace framework::internal

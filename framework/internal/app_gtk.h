@@ -25,7 +25,7 @@ struct AppParts {
 // The application on GTK and WebKitGTK. Made once by the builder on the UI thread and never
 // destroyed.
 class AppGtk final : public App, private WindowHost {
-public:
+  public:
     AppGtk(Context context, AppParts parts, std::vector<std::string> arguments);
 
     // Initialises the plug-ins and creates the windows with their pages loading. Fails with a
@@ -41,11 +41,11 @@ public:
     std::vector<std::string> const& arguments() const override { return m_arguments; }
     [[noreturn]] void run() override;
 
-private:
+  private:
     std::vector<Plugin*> plugins() const override;
 
     void handle_page_call(WindowGtk& window, std::string command, Json payload,
-        Invocation::Responder responder) override;
+                          Invocation::Responder responder) override;
     void handle_window_event(WindowGtk& window, WindowEvent const& event) override;
     void first_load_ended(WindowGtk& window) override;
 
@@ -72,4 +72,4 @@ private:
     std::atomic<bool> m_ending { false };
 };
 
-}
+} // namespace framework::internal

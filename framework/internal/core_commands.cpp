@@ -43,4 +43,4 @@ bool handle_core_command(PluginCommand const& command, WindowGtk& window, Invoca
     return false;
 }
 
-}
+} // namespace framework::internal

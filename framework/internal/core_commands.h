@@ -12,4 +12,4 @@ class WindowGtk;
 // the call and returns true when it has the command. UI thread only.
 bool handle_core_command(PluginCommand const& command, WindowGtk& window, Invocation& invocation);
 
-}
+} // namespace framework::internal

@@ -10,7 +10,8 @@ static std::string json_literal(Json const& value)
 
 std::string event_delivery_script(std::string_view event, Json const& payload)
 {
-    return "window.__pageApiDeliver(" + json_literal(Json(event)) + "," + json_literal(payload) + ");";
+    return "window.__pageApiDeliver(" + json_literal(Json(event)) + "," + json_literal(payload) +
+           ");";
 }
 
-}
+} // namespace framework::internal

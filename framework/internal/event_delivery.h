@@ -11,4 +11,4 @@ namespace framework::internal {
 // are written as JSON literals, so no text of theirs can end the call early.
 std::string event_delivery_script(std::string_view event, Json const& payload);
 
-}
+} // namespace framework::internal

@@ -27,4 +27,4 @@ void ListenerRegistry::clear()
     m_listeners.clear();
 }
 
-}
+} // namespace framework::internal

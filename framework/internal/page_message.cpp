@@ -6,31 +6,72 @@
 
 #include <glib.h>
 
-namespace framework::internal {
+#include <cmath>
+#include <cstdint>
 
-using GCharPtr = OwnedBy<char, g_free>;
+namespace framework::internal {
 
 static std::string const malformed_call_text = "The page sent a malformed call";
 
-static Result<std::string> string_property(JSCValue* object, char const* name)
+using GStrvPtr = OwnedBy<char*, g_strfreev>;
+
+static std::string string_of(JSCValue* value)
 {
-    GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
-    if (!property || !jsc_value_is_string(property.get()))
-        return fail(malformed_call_text);
-    GCharPtr text(jsc_value_to_string(property.get()));
-    return std::string(text.get());
+    OwnedBy<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data, size);
+}
+
+static Json number_of(JSCValue* value)
+{
+    // Below 2^53 every double is exact; the page API sends only finite numbers.
+    constexpr double exact_limit = 9007199254740992.0;
+    auto number = jsc_value_to_double(value);
+    if (std::trunc(number) == number && std::fabs(number) < exact_limit)
+        return static_cast<std::int64_t>(number);
+    return number;
+}
+
+Json from_js_value(JSCValue* value)
+{
+    if (jsc_value_is_boolean(value))
+        return static_cast<bool>(jsc_value_to_boolean(value));
+    if (jsc_value_is_number(value))
+        return number_of(value);
+    if (jsc_value_is_string(value))
+        return string_of(value);
+    if (jsc_value_is_array(value)) {
+        GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(value, "length"));
+        auto length = static_cast<guint>(jsc_value_to_int32(length_value.get()));
+        auto array = Json::array();
+        for (guint index = 0; index < length; ++index) {
+            GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, index));
+            array.push_back(from_js_value(item.get()));
+        }
+        return array;
+    }
+    if (jsc_value_is_object(value) && !jsc_value_is_function(value)) {
+        auto object = Json::object();
+        GStrvPtr names(jsc_value_object_enumerate_properties(value));
+        for (auto** name = names.get(); name && *name; ++name) {
+            GObjectPtr<JSCValue> item(jsc_value_object_get_property(value, *name));
+            object[*name] = from_js_value(item.get());
+        }
+        return object;
+    }
+    return nullptr;
 }
 
 Result<PostedCall> read_posted_call(JSCValue* message)
 {
     if (!jsc_value_is_object(message))
         return fail(malformed_call_text);
-    auto command = TRY(string_property(message, "command"));
-    auto payload_text = TRY(string_property(message, "payload"));
-    auto payload = Json::parse(payload_text, nullptr, false);
-    if (payload.is_discarded())
+    GObjectPtr<JSCValue> command(jsc_value_object_get_property(message, "command"));
+    if (!command || !jsc_value_is_string(command.get()))
         return fail(malformed_call_text);
-    return PostedCall { std::move(command), std::move(payload) };
+    GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
+    return PostedCall { string_of(command.get()), from_js_value(args.get()) };
 }
 
 GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value)
@@ -55,13 +96,15 @@ GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value)
         GObjectPtr<JSCValue> array(jsc_value_new_array(context, G_TYPE_NONE));
         guint index = 0;
         for (auto const& item : value)
-            jsc_value_object_set_property_at_index(array.get(), index++, to_js_value(context, item).get());
+            jsc_value_object_set_property_at_index(array.get(), index++,
+                                                   to_js_value(context, item).get());
         return array;
     }
     case Json::value_t::object: {
         GObjectPtr<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
         for (auto const& [key, item] : value.items())
-            jsc_value_object_set_property(object.get(), key.c_str(), to_js_value(context, item).get());
+            jsc_value_object_set_property(object.get(), key.c_str(),
+                                          to_js_value(context, item).get());
         return object;
     }
     case Json::value_t::binary:
@@ -77,10 +120,10 @@ namespace {
 // The reply of one call and the JavaScript context its answer is built in. Both belong to the
 // UI thread, so they are released there whichever thread drops the last owner.
 class PendingReply {
-public:
+  public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : m_reply(webkit_script_message_reply_ref(reply))
-        , m_context(static_cast<JSCContext*>(g_object_ref(context)))
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(static_cast<JSCContext*>(g_object_ref(context)))
     {
     }
     ~PendingReply()
@@ -99,23 +142,26 @@ public:
         GObjectPtr<JSCValue> envelope(jsc_value_new_object(m_context, nullptr, nullptr));
         GObjectPtr<JSCValue> ok_value(jsc_value_new_boolean(m_context, ok));
         jsc_value_object_set_property(envelope.get(), "ok", ok_value.get());
-        jsc_value_object_set_property(envelope.get(), ok ? "value" : "error", to_js_value(m_context, value).get());
+        jsc_value_object_set_property(envelope.get(), ok ? "value" : "error",
+                                      to_js_value(m_context, value).get());
         webkit_script_message_reply_return_value(m_reply, envelope.get());
     }
 
-private:
+  private:
     WebKitScriptMessageReply* m_reply;
     JSCContext* m_context;
 };
 
-}
+} // namespace
 
 Invocation::Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* context)
 {
     auto pending = std::make_unique<PendingReply>(reply, context);
     return [pending = std::move(pending)](bool ok, Json value) mutable {
-        post_to_ui([pending = std::move(pending), ok, value = std::move(value)] { pending->send(ok, value); });
+        post_to_ui([pending = std::move(pending), ok, value = std::move(value)] {
+            pending->send(ok, value);
+        });
     };
 }
 
-}
+} // namespace framework::internal

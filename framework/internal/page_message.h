@@ -13,15 +13,20 @@
 
 namespace framework::internal {
 
-// One call as the page API posts it: the command name and the JSON text of its arguments.
+// One call as the page API posts it: the command name and its arguments.
 struct PostedCall {
     std::string command;
     Json payload;
 };
 
-// Reads a posted call. Fails with "The page sent a malformed call" when the message is not what
-// the page API sends.
+// Reads a posted call, {command, args} with args already reduced to what JSON can carry. Fails
+// with "The page sent a malformed call" when the message is not what the page API sends.
 Result<PostedCall> read_posted_call(JSCValue* message);
+
+// The JSON value of a JavaScript value made of null, booleans, numbers, strings, arrays and
+// plain objects; read directly, so a large string is copied once and never parsed. A whole
+// number becomes a JSON integer. Anything else (undefined, a function) reads as null.
+Json from_js_value(JSCValue* value);
 
 // The answer path of one call: callable once from any thread; the reply goes out on the UI
 // thread as {ok: true, value} or {ok: false, error}. Dropped unanswered, the page's call stays
@@ -32,4 +37,4 @@ Invocation::Responder reply_responder(WebKitScriptMessageReply* reply, JSCContex
 // without parsing JSON text. UI thread only.
 GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value);
 
-}
+} // namespace framework::internal

@@ -9,4 +9,4 @@ namespace framework::internal {
 std::string_view page_api_script();
 std::string_view drag_region_script();
 
-}
+} // namespace framework::internal

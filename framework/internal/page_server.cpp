@@ -18,7 +18,7 @@ std::string_view ipc_origin()
     return "ipc://localhost";
 }
 
-}
+} // namespace framework
 
 namespace framework::internal {
 
@@ -47,7 +47,7 @@ struct PageServer {
     std::string const& policy;
 };
 
-}
+} // namespace
 
 // Every page of the table is UTF-8 text; saying so keeps a page without a charset declaration
 // from being read as Latin-1.
@@ -62,31 +62,40 @@ static void answer_request(WebKitURISchemeRequest* request, gpointer data)
 {
     VERIFY(on_ui_thread());
     auto const& server = *static_cast<PageServer const*>(data);
-    auto answer = answer_page_request(server.pages, webkit_uri_scheme_request_get_path(request), server.policy);
+    auto answer = answer_page_request(server.pages, webkit_uri_scheme_request_get_path(request),
+                                      server.policy);
 
     auto length = static_cast<gint64>(answer.body.size());
     auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
-    OwnedBy<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+    OwnedBy<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(),
         [](gpointer owner) { delete static_cast<std::vector<std::uint8_t>*>(owner); }, body));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), response_content_type(answer.content_type).c_str());
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(),
+                                                response_content_type(answer.content_type).c_str());
     if (answer.content_security_policy) {
         auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", answer.content_security_policy->c_str());
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    answer.content_security_policy->c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);
     }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void register_page_server(WebKitWebContext* context, EmbeddedPageTable const& pages, std::string const& policy)
+void register_page_server(WebKitWebContext* context, EmbeddedPageTable const& pages,
+                          std::string const& policy)
 {
     std::string scheme(page_scheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer_request, new PageServer { pages, policy },
+    webkit_web_context_register_uri_scheme(
+        context, scheme.c_str(), answer_request, new PageServer { pages, policy },
         [](gpointer server) { delete static_cast<PageServer*>(server); });
     // A secure context, like a page served over HTTPS.
-    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context), scheme.c_str());
 }
 
-}
+} // namespace framework::internal

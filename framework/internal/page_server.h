@@ -20,6 +20,7 @@ bool is_local_page(std::string_view uri);
 // Serves the framework's scheme in this web context from the page table, HTML pages with the
 // policy (its hashes inserted) in their Content-Security-Policy header. Both must outlive the
 // context.
-void register_page_server(WebKitWebContext* context, EmbeddedPageTable const& pages, std::string const& policy);
+void register_page_server(WebKitWebContext* context, EmbeddedPageTable const& pages,
+                          std::string const& policy);
 
-}
+} // namespace framework::internal

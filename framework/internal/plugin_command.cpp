@@ -20,4 +20,4 @@ std::optional<PluginCommand> split_plugin_command(std::string_view command)
     return PluginCommand { rest.substr(0, bar), rest.substr(bar + 1) };
 }
 
-}
+} // namespace framework::internal

@@ -19,4 +19,4 @@ std::optional<PluginCommand> split_plugin_command(std::string_view command);
 // Whether the command is addressed to a plug-in at all (the access check treats those strictly).
 bool is_plugin_command(std::string_view command);
 
-}
+} // namespace framework::internal

@@ -13,13 +13,12 @@ namespace framework::internal {
 static constexpr char message_handler_name[] = "pageApi";
 
 WindowGtk::WindowGtk(WindowHost& host, WindowDefinition const& definition)
-    : m_host(host)
-    , m_definition(definition)
+    : m_host(host), m_definition(definition)
 {
 }
 
 std::shared_ptr<WindowGtk> WindowGtk::create(WindowHost& host, WindowDefinition const& definition,
-    WebViewSetup const& setup, std::string const& uri)
+                                             WebViewSetup const& setup, std::string const& uri)
 {
     VERIFY(on_ui_thread());
     std::shared_ptr<WindowGtk> window(new WindowGtk(host, definition));
@@ -88,8 +87,9 @@ void WindowGtk::make_view(WebViewSetup const& setup)
     m_content_manager.reset(webkit_user_content_manager_new());
     for (auto script : setup.scripts) {
         std::string source(script);
-        auto* user_script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        auto* user_script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_content_manager.get(), user_script);
         webkit_user_script_unref(user_script);
     }
@@ -98,10 +98,10 @@ void WindowGtk::make_view(WebViewSetup const& setup)
 
     // A related view shares the first view's web process (and its context).
     auto* widget = setup.related_view
-        ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view, "user-content-manager",
-              m_content_manager.get(), nullptr)
-        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
-              m_content_manager.get(), nullptr);
+                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view,
+                                      "user-content-manager", m_content_manager.get(), nullptr)
+                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
+                                      "user-content-manager", m_content_manager.get(), nullptr);
     m_view = WEBKIT_WEB_VIEW(widget);
     if (m_definition.transparent) {
         GdkRGBA clear { 0, 0, 0, 0 };
@@ -122,7 +122,7 @@ void WindowGtk::connect_signals()
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_content_manager.get(), "script-message-with-reply-received::pageApi",
-        G_CALLBACK(on_page_message), this);
+                     G_CALLBACK(on_page_message), this);
 }
 
 void WindowGtk::on_ui(void (*operation)(WindowGtk&))
@@ -151,13 +151,15 @@ void WindowGtk::set_focus()
         // The server time, not the current-time constant: window managers refuse to raise a
         // window for a request that carries no time.
         auto* gdk_window = gtk_widget_get_window(self.m_window);
-        gtk_window_present_with_time(GTK_WINDOW(self.m_window), gdk_x11_get_server_time(gdk_window));
+        gtk_window_present_with_time(GTK_WINDOW(self.m_window),
+                                     gdk_x11_get_server_time(gdk_window));
     });
 }
 
 void WindowGtk::set_position(std::int32_t x, std::int32_t y)
 {
-    post_to_ui([self = shared_from_this(), x, y] { gtk_window_move(GTK_WINDOW(self->m_window), x, y); });
+    post_to_ui(
+        [self = shared_from_this(), x, y] { gtk_window_move(GTK_WINDOW(self->m_window), x, y); });
 }
 
 void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
@@ -191,8 +193,8 @@ std::string WindowGtk::current_uri() const
 void WindowGtk::run_script(std::string const& script)
 {
     VERIFY(on_ui_thread());
-    webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WindowGtk::start_dragging()
@@ -203,8 +205,9 @@ void WindowGtk::start_dragging()
     auto const& press = m_last_press->button;
     if (press.button != GDK_BUTTON_PRIMARY)
         return;
-    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(press.button), static_cast<gint>(press.x_root),
-        static_cast<gint>(press.y_root), press.time);
+    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(press.button),
+                               static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
+                               press.time);
 }
 
 void WindowGtk::toggle_maximize()
@@ -280,8 +283,8 @@ void WindowGtk::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoi
         window.m_host.first_load_ended(window);
 }
 
-gboolean WindowGtk::on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-    gpointer self)
+gboolean WindowGtk::on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self)
 {
     auto& window = *static_cast<WindowGtk*>(self);
     auto responder = reply_responder(reply, jsc_value_get_context(message));
@@ -290,8 +293,9 @@ gboolean WindowGtk::on_page_message(WebKitUserContentManager*, JSCValue* message
         responder(false, Json(call.error()));
         return TRUE;
     }
-    window.m_host.handle_page_call(window, std::move(call->command), std::move(call->payload), std::move(responder));
+    window.m_host.handle_page_call(window, std::move(call->command), std::move(call->payload),
+                                   std::move(responder));
     return TRUE;
 }
 
-}
+} // namespace framework::internal

@@ -22,15 +22,15 @@ class WindowGtk;
 
 // What a window hands to the application that made it. All calls come on the UI thread.
 class WindowHost {
-public:
+  public:
     // A page called a command; the responder answers exactly this call.
     virtual void handle_page_call(WindowGtk& window, std::string command, Json payload,
-        Invocation::Responder responder) = 0;
+                                  Invocation::Responder responder) = 0;
     virtual void handle_window_event(WindowGtk& window, WindowEvent const& event) = 0;
     // The window's first page load ended, loaded or failed.
     virtual void first_load_ended(WindowGtk& window) = 0;
 
-protected:
+  protected:
     ~WindowHost() = default;
 };
 
@@ -46,10 +46,10 @@ struct WebViewSetup {
 // A GTK top-level window holding one web view. Created hidden but realized, so the page loads
 // with the window's real viewport.
 class WindowGtk final : public Window, public std::enable_shared_from_this<WindowGtk> {
-public:
+  public:
     // UI thread only. uri is the page to load.
     static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition,
-        WebViewSetup const& setup, std::string const& uri);
+                                             WebViewSetup const& setup, std::string const& uri);
     ~WindowGtk() override;
     WindowGtk(WindowGtk const&) = delete;
     WindowGtk& operator=(WindowGtk const&) = delete;
@@ -76,7 +76,7 @@ public:
     // Maximises or restores a window that may be resized and maximised.
     void toggle_maximize();
 
-private:
+  private:
     WindowGtk(WindowHost& host, WindowDefinition const& definition);
     void make_window();
     void make_view(WebViewSetup const& setup);
@@ -91,11 +91,12 @@ private:
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-    static gboolean on_page_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+    static gboolean on_page_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
+                                    gpointer self);
 
     WindowHost& m_host;
     WindowDefinition m_definition;
-    GtkWidget* m_window = nullptr; // owned by GTK's list of top-level windows
+    GtkWidget* m_window = nullptr;   // owned by GTK's list of top-level windows
     WebKitWebView* m_view = nullptr; // owned by m_window
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     ListenerRegistry m_listeners;
@@ -105,4 +106,4 @@ private:
     GdkRectangle m_geometry {};
 };
 
-}
+} // namespace framework::internal

@@ -6,16 +6,36 @@
   const listeners = new Map(); // event name -> Map(listener id -> handler)
   let nextListenerId = 1;
 
+  // The value as JSON would carry it (toJSON applied, undefined members and functions left out,
+  // non-finite numbers as null), without writing JSON text: a large string passes uncopied.
+  function carried(value) {
+    if (value !== null && typeof value === "object" && typeof value.toJSON === "function")
+      value = value.toJSON();
+    if (value === null || typeof value === "string" || typeof value === "boolean") return value;
+    if (typeof value === "number") return Number.isFinite(value) ? value : null;
+    if (typeof value === "bigint") throw new TypeError("BigInt value can't be serialized in JSON");
+    if (typeof value !== "object") return undefined;
+    if (Array.isArray(value)) return value.map((item) => carried(item) ?? null);
+    if (value instanceof Number || value instanceof String || value instanceof Boolean)
+      return carried(value.valueOf());
+    const object = {};
+    for (const [key, item] of Object.entries(value)) {
+      const member = carried(item);
+      if (member !== undefined) object[key] = member;
+    }
+    return object;
+  }
+
   // Resolves with the command's JSON answer, rejects with its error value. A call that the
   // backend dropped without answering (WebKit then replies undefined) stays pending.
   function invoke(command, args = {}) {
-    let payload;
+    let carriedArgs;
     try {
-      payload = JSON.stringify(args);
+      carriedArgs = carried(args);
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return bridge.postMessage({ command: String(command), payload }).then((answer) => {
+    return bridge.postMessage({ command: String(command), args: carriedArgs }).then((answer) => {
       if (answer === undefined) return new Promise(() => {});
       if (answer.ok) return answer.value;
       throw answer.error;

@@ -51,6 +51,12 @@ void check_report(Json const& report)
         report["echo"],
         resolved({ { "text", "привет" }, { "nested", { { "list", { 1, 2.5, nullptr, true } } } } }),
         "echo");
+    checks.equal(report["carried"],
+                 resolved({ { "date", "1970-01-01T00:00:00.000Z" },
+                            { "nan", nullptr },
+                            { "list", { nullptr, nullptr } },
+                            { "big", 1152921504606846976.0 } }),
+                 "arguments as JSON carries them");
     checks.equal(report["failing"], rejected("Не удалось: причина"), "failing");
     checks.equal(report["unknown"], rejected(command_not_found_text("no_such_command")), "unknown");
     checks.equal(report["refusedCore"], rejected(access_refusal_text("plugin:window|close")),

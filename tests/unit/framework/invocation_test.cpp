@@ -10,17 +10,17 @@ namespace {
 
 // Invocations only carry the application through; none of these members is reached.
 class NoApp final : public App {
-public:
+  public:
     StateManager& state() override { VERIFY_NOT_REACHED(); }
     std::shared_ptr<Window> window(std::string_view) const override { return nullptr; }
-    void emit(std::string_view, Json const&) override { }
-    void exit(int) override { }
+    void emit(std::string_view, Json const&) override {}
+    void exit(int) override {}
     Runtime& runtime() override { VERIFY_NOT_REACHED(); }
     Context const& context() const override { VERIFY_NOT_REACHED(); }
     std::vector<std::string> const& arguments() const override { VERIFY_NOT_REACHED(); }
     void run() override { VERIFY_NOT_REACHED(); }
 
-private:
+  private:
     std::vector<Plugin*> plugins() const override { return {}; }
 };
 
@@ -32,20 +32,23 @@ struct Answer {
 
 Invocation make_invocation(App& app, Json payload, Answer& answer)
 {
-    return Invocation(app, "main", "listen_key", std::move(payload), [&answer](bool ok, Json value) {
-        ++answer.count;
-        answer.ok = ok;
-        answer.value = std::move(value);
-    });
+    return Invocation(app, "main", "listen_key", std::move(payload),
+                      [&answer](bool ok, Json value) {
+                          ++answer.count;
+                          answer.ok = ok;
+                          answer.value = std::move(value);
+                      });
 }
 
-}
+} // namespace
 
 TEST(Invocation, FrameworkTextsNameTheCommandAndTheKey)
 {
     EXPECT_EQ(command_not_found_text("settingz"), "Command settingz not found");
-    EXPECT_EQ(missing_argument_text("listen_key", "enabled"), "Command listen_key is missing the argument enabled");
-    EXPECT_EQ(invalid_argument_text("listen_key", "enabled", "type must be boolean, but is string"),
+    EXPECT_EQ(missing_argument_text("listen_key", "enabled"),
+              "Command listen_key is missing the argument enabled");
+    EXPECT_EQ(
+        invalid_argument_text("listen_key", "enabled", "type must be boolean, but is string"),
         "Command listen_key has an invalid argument enabled: type must be boolean, but is string");
 }
 
@@ -53,8 +56,10 @@ TEST(Invocation, ReadsArgumentsOrGivesTheMissingOrInvalidText)
 {
     NoApp app;
     Answer answer;
-    auto invocation = make_invocation(app,
-        Json { { "enabled", true }, { "name", "PrintScreen" }, { "count", 3 }, { "ratio", 0.5 } }, answer);
+    auto invocation = make_invocation(
+        app,
+        Json { { "enabled", true }, { "name", "PrintScreen" }, { "count", 3 }, { "ratio", 0.5 } },
+        answer);
 
     EXPECT_EQ(invocation.bool_argument("enabled").value(), true);
     EXPECT_EQ(invocation.string_argument("name").value(), "PrintScreen");
@@ -73,12 +78,14 @@ TEST(Invocation, ReadsArgumentsOrGivesTheMissingOrInvalidText)
     Case const cases[] = {
         { invocation.argument("missing"), "Command listen_key is missing the argument missing" },
         { as_json(invocation.bool_argument("name")),
-            "Command listen_key has an invalid argument name: type must be boolean, but is string" },
+          "Command listen_key has an invalid argument name: type must be boolean, but is string" },
         { as_json(invocation.string_argument("enabled")),
-            "Command listen_key has an invalid argument enabled: type must be string, but is boolean" },
+          "Command listen_key has an invalid argument enabled: type must be string, but is "
+          "boolean" },
         { as_json(invocation.integer_argument("ratio")),
-            "Command listen_key has an invalid argument ratio: type must be integer, but is number" },
-        { as_json(invocation.bool_argument("absent")), "Command listen_key is missing the argument absent" },
+          "Command listen_key has an invalid argument ratio: type must be integer, but is number" },
+        { as_json(invocation.bool_argument("absent")),
+          "Command listen_key is missing the argument absent" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,9 +103,12 @@ TEST(Invocation, ArgumentsThatAreNotAnObjectAreInvalid)
         auto invocation = make_invocation(app, payload, answer);
         auto outcome = invocation.bool_argument("enabled");
         ASSERT_FALSE(outcome.has_value());
-        EXPECT_EQ(outcome.error(), std::string("Command listen_key has an invalid argument enabled: the arguments must be an "
-                                               "object, but are ")
-                + payload.type_name());
+        EXPECT_EQ(
+            outcome.error(),
+            std::string(
+                "Command listen_key has an invalid argument enabled: the arguments must be an "
+                "object, but are ") +
+                payload.type_name());
     }
 }
 
@@ -111,10 +121,14 @@ TEST(Invocation, AnswersGoToTheResponder)
         Json value;
     };
     Case const cases[] = {
-        { [](Invocation& i) { i.resolve(Json { { "png", "AAAA" } }); }, true, Json { { "png", "AAAA" } } },
+        { [](Invocation& i) {
+             i.resolve(Json { { "png", "AAAA" } });
+         },
+          true, Json { { "png", "AAAA" } } },
         { [](Invocation& i) { i.reject(Json("Не удалось")); }, false, Json("Не удалось") },
         { [](Invocation& i) { i.answer(Json(nullptr)); }, true, Json(nullptr) },
-        { [](Invocation& i) { i.answer(fail("Сначала проверьте обновления")); }, false, Json("Сначала проверьте обновления") },
+        { [](Invocation& i) { i.answer(fail("Сначала проверьте обновления")); }, false,
+          Json("Сначала проверьте обновления") },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.value.dump());

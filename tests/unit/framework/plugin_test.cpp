@@ -4,7 +4,8 @@
 
 TEST(Plugin, TheCoreCommandGroupsAreReservedNames)
 {
-    for (auto name : { "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window" }) {
+    for (auto name :
+         { "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window" }) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(framework::is_reserved_plugin_name(name));
     }

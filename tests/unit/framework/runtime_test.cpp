@@ -12,13 +12,13 @@
 using framework::Runtime;
 
 // Runs work on one of the runtime's workers, as the program's tasks do, and waits for it.
-template <typename Work>
-static auto on_worker(Runtime& runtime, Work work)
+template <typename Work> static auto on_worker(Runtime& runtime, Work work)
 {
     std::promise<decltype(work())> outcome;
     auto future = outcome.get_future();
     runtime.spawn([&] { outcome.set_value(work()); });
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the task did not end";
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the task did not end";
     return future.get();
 }
 
@@ -43,12 +43,14 @@ TEST(Runtime, PanicTextsNameTheTaskAndTheMessage)
 TEST(Runtime, RunBlockingGivesTheJobsOutcome)
 {
     Runtime runtime;
-    auto value = on_worker(runtime, [&] { return runtime.run_blocking<int>([] -> Result<int> { return 7; }); });
+    auto value = on_worker(
+        runtime, [&] { return runtime.run_blocking<int>([] -> Result<int> { return 7; }); });
     ASSERT_TRUE(value.has_value()) << value.error();
     EXPECT_EQ(*value, 7);
 
     auto failure = on_worker(runtime, [&] {
-        return runtime.run_blocking<int>([] -> Result<int> { return fail("Нет доступа к экрану"); });
+        return runtime.run_blocking<int>(
+            [] -> Result<int> { return fail("Нет доступа к экрану"); });
     });
     ASSERT_FALSE(failure.has_value());
     EXPECT_EQ(failure.error(), "Нет доступа к экрану");
@@ -128,7 +130,8 @@ TEST(Runtime, TheBlockingPoolGrowsForJobsThatWaitForEachOther)
                 std::unique_lock lock(mutex);
                 ++started;
                 changed.notify_all();
-                return changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == jobs; });
+                return changed.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return started == jobs; });
             });
             met[static_cast<std::size_t>(i)] = outcome && *outcome;
         });

@@ -13,7 +13,7 @@ struct Name {
     std::string text;
 };
 
-}
+} // namespace
 
 TEST(StateManager, GivesEveryThreadTheOneRecordOfAType)
 {

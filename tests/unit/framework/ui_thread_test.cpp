@@ -9,8 +9,7 @@
 using namespace framework;
 
 // Iterates the main loop until done() holds; false when it never did.
-template <typename Done>
-static bool iterate_until(Done done)
+template <typename Done> static bool iterate_until(Done done)
 {
     for (int i = 0; i < 1000 && !done(); ++i)
         g_main_context_iteration(nullptr, FALSE);

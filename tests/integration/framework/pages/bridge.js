@@ -10,6 +10,9 @@ async function run() {
     pageApiKeys: Object.keys(window.pageApi).sort(),
   };
   report.echo = await outcome(invoke("echo", { text: "привет", nested: { list: [1, 2.5, null, true] } }));
+  report.carried = await outcome(
+    invoke("echo", { gone: undefined, date: new Date(0), nan: NaN, list: [undefined, () => 1], big: 2 ** 60 })
+  );
   report.failing = await outcome(invoke("failing"));
   report.unknown = await outcome(invoke("no_such_command", {}));
   report.refusedCore = await outcome(invoke("plugin:window|close"));

@@ -16,9 +16,9 @@ TEST(EventDelivery, WritesTheEventAndThePayloadAsLiterals)
         { "capture-ready", nullptr, R"(window.__pageApiDeliver("capture-ready",null);)" },
         { "update-progress", 42, R"(window.__pageApiDeliver("update-progress",42);)" },
         { "app-error", "Не удалось захватить экран: \"x\");alert(1",
-            R"(window.__pageApiDeliver("app-error","Не удалось захватить экран: \"x\");alert(1");)" },
+          R"(window.__pageApiDeliver("app-error","Не удалось захватить экран: \"x\");alert(1");)" },
         { "update-available", Json { { "version", "2.2.0" }, { "notes", "" } },
-            R"(window.__pageApiDeliver("update-available",{"notes":"","version":"2.2.0"});)" },
+          R"(window.__pageApiDeliver("update-available",{"notes":"","version":"2.2.0"});)" },
         { "odd\"name", "\xff", R"(window.__pageApiDeliver("odd\"name","�");)" },
     };
     for (auto const& c : cases) {

@@ -31,11 +31,8 @@ TEST(PluginCommand, OwnCommandsAndIncompleteOnesHaveNoParts)
         bool plugin_command;
     };
     Case const cases[] = {
-        { "save_settings", false },
-        { "Plugin:window|close", false },
-        { "plugin:window", true },
-        { "plugin:|close", true },
-        { "plugin:window|", true },
+        { "save_settings", false }, { "Plugin:window|close", false }, { "plugin:window", true },
+        { "plugin:|close", true },  { "plugin:window|", true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.command);

@@ -1,0 +1,78 @@
+#include "framework/internal/page_message.h"
+
+#include "framework/ui_thread.h"
+
+#include <gtest/gtest.h>
+
+using namespace framework;
+using namespace framework::internal;
+
+namespace {
+
+// A JavaScript context of its own: the conversions need no display and no web view.
+class PageMessage : public testing::Test {
+  protected:
+    PageMessage() { mark_ui_thread(); }
+
+    GObjectPtr<JSCValue> evaluate(char const* source)
+    {
+        return GObjectPtr<JSCValue>(jsc_context_evaluate(m_context.get(), source, -1));
+    }
+
+    GObjectPtr<JSCContext> m_context { jsc_context_new() };
+};
+
+} // namespace
+
+TEST_F(PageMessage, ValuesSurviveTheWayToThePageAndBack)
+{
+    Json const values[] = {
+        nullptr,
+        true,
+        false,
+        0,
+        -7,
+        4294967296,
+        2.5,
+        -0.125,
+        "",
+        "Не удалось захватить экран",
+        std::string("nul\0inside", 10),
+        Json::array(),
+        Json::object(),
+        Json { { "png", "iVBORw0KGgo=" },
+               { "x", -1920 },
+               { "y", 0 },
+               { "width", 3840 },
+               { "height", 1080 } },
+        Json::array(
+            { 1, "two", nullptr, Json::array({ false }), Json { { "deep", Json::object() } } }),
+    };
+    for (auto const& value : values) {
+        SCOPED_TRACE(value.dump());
+        auto js = to_js_value(m_context.get(), value);
+        EXPECT_EQ(from_js_value(js.get()), value);
+    }
+}
+
+TEST_F(PageMessage, ReadsACallAsThePageApiPostsIt)
+{
+    auto message = evaluate(
+        R"(({ command: "save_image", args: { data: "AAAA", saveAs: true, list: [1, 0.5, null] } }))");
+    auto call = read_posted_call(message.get());
+    ASSERT_TRUE(call.has_value()) << call.error();
+    EXPECT_EQ(call->command, "save_image");
+    EXPECT_EQ(call->payload,
+              Json({ { "data", "AAAA" }, { "saveAs", true }, { "list", { 1, 0.5, nullptr } } }));
+    EXPECT_TRUE(call->payload["list"][0].is_number_integer());
+}
+
+TEST_F(PageMessage, RefusesMessagesThePageApiDoesNotSend)
+{
+    for (auto source : { "42", "'text'", "({ args: {} })", "({ command: 5, args: {} })", "null" }) {
+        SCOPED_TRACE(source);
+        auto call = read_posted_call(evaluate(source).get());
+        ASSERT_FALSE(call.has_value());
+        EXPECT_EQ(call.error(), "The page sent a malformed call");
+    }
+}
