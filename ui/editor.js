@@ -1,0 +1,785 @@
+// The capture editor: shows the frozen desktop under a veil, lets the user select a region and
+// mark it, and copies or saves the region with its marks.
+import { icon } from "./icons.js";
+
+const { invoke, listen } = window.pageApi;
+
+const selectTip = "Выделите область · Esc — отмена";
+const colourLabelPrefix = "Цвет ";
+const toolButtons = [
+  { tool: "pen", label: "Перо", caption: "Перо" },
+  { tool: "arrow", label: "Стрелка", caption: "Стрелка" },
+  { tool: "rect", label: "Рамка", caption: "Рамка" },
+  { tool: "color", label: "Цвет", caption: "Цвет" },
+  { tool: "undo", label: "Отменить · Ctrl+Z", caption: "Отмена" },
+  { tool: "crop", label: "Выделить заново", caption: "Область" },
+  { tool: "copy", label: "Копировать · Ctrl+C", caption: "Копировать" },
+  { tool: "save", label: "Сохранить · Ctrl+S (Shift — выбор файла)", caption: "Сохранить" },
+  { tool: "close", label: "Закрыть · Esc", caption: "Закрыть" },
+];
+const drawingTools = ["pen", "arrow", "rect"];
+const colours = ["#ef4444", "#0068f2", "#16a34a", "#f59e0b", "#181b20", "#ffffff"];
+const veilColour = "#0007";
+const smallestSelection = 3; // canvas pixels, in width and in height
+
+const find = (name) => document.querySelector(`[data-editor="${name}"]`);
+const canvas = find("screen");
+const context = canvas.getContext("2d");
+const tip = find("tip");
+const dimensions = find("dimensions");
+const toolbar = find("toolbar");
+const palette = find("palette");
+
+// The capture under its veil sits on a canvas of its own below the editing canvas and is painted
+// once per load; a repaint then touches only the selection, whatever the size of the capture.
+const frozen = document.createElement("canvas");
+canvas.before(frozen);
+const frozenContext = frozen.getContext("2d");
+
+let image = null; // the decoded capture
+let selection = null; // {x, y, w, h} in canvas pixels
+let drag = null; // {start, select: true} while selecting, {select: false} while marking
+let marks = [];
+let current = null; // the mark being drawn
+let tool = "pen";
+let color = colours[0];
+let exporting = false;
+let sx = 1;
+let sy = 1;
+let painted = null; // the part of the editing canvas that holds the last painting
+let pending = []; // areas to repaint at the next frame
+let frame = 0; // the requested animation frame, if any
+
+// The cost of a frame follows the area the page changes, and the engine counts the whole extent
+// of every drawing call as changed, clip or not, and falls back to repainting the bounds of all
+// changes of a frame when they are many. So a drag repaints only the areas it changes, merged
+// into a few, with calls no larger than those areas. A slanted line is covered by pieces whose
+// extent across the line stays under coverStep canvas pixels, up to most maxAreas pieces.
+const coverStep = 64;
+const maxAreas = 8;
+
+const clamp = (value, low, high) => Math.min(Math.max(value, low), high);
+const lerp = (p, q, t) => ({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
+
+function point(event) {
+  return {
+    x: clamp(event.clientX * sx, 0, canvas.width),
+    y: clamp(event.clientY * sy, 0, canvas.height),
+  };
+}
+
+function rect(a, b) {
+  return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(a.x - b.x), h: Math.abs(a.y - b.y) };
+}
+
+// The border line counts as inside.
+function contains(r, p) {
+  return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
+}
+
+const grow = (r, m) => ({ x: r.x - m, y: r.y - m, w: r.w + 2 * m, h: r.h + 2 * m });
+
+function overlap(a, b) {
+  const x = Math.max(a.x, b.x);
+  const y = Math.max(a.y, b.y);
+  const w = Math.min(a.x + a.w, b.x + b.w) - x;
+  const h = Math.min(a.y + a.h, b.y + b.h) - y;
+  return w > 0 && h > 0 ? { x, y, w, h } : null;
+}
+
+function union(a, b) {
+  if (!a || !b) return a ?? b;
+  return rect({ x: Math.min(a.x, b.x), y: Math.min(a.y, b.y) },
+    { x: Math.max(a.x + a.w, b.x + b.w), y: Math.max(a.y + a.h, b.y + b.h) });
+}
+
+// The parts of a that lie outside b.
+function subtract(a, b) {
+  const o = overlap(a, b);
+  if (!o) return [a];
+  return [
+    { x: a.x, y: a.y, w: a.w, h: o.y - a.y },
+    { x: a.x, y: o.y + o.h, w: a.w, h: a.y + a.h - o.y - o.h },
+    { x: a.x, y: o.y, w: o.x - a.x, h: o.h },
+    { x: o.x + o.w, y: o.y, w: a.x + a.w - o.x - o.w, h: o.h },
+  ].filter((r) => r.w > 0 && r.h > 0);
+}
+
+// Bands of width 2 m along the four edges of r.
+function ring(r, m) {
+  return [
+    { x: r.x - m, y: r.y - m, w: r.w + 2 * m, h: 2 * m },
+    { x: r.x - m, y: r.y + r.h - m, w: r.w + 2 * m, h: 2 * m },
+    { x: r.x - m, y: r.y - m, w: 2 * m, h: r.h + 2 * m },
+    { x: r.x + r.w - m, y: r.y - m, w: 2 * m, h: r.h + 2 * m },
+  ];
+}
+
+// Whole canvas pixels covering r, or null when none.
+function pixelArea(r) {
+  const x = Math.max(0, Math.floor(r.x));
+  const y = Math.max(0, Math.floor(r.y));
+  const w = Math.min(canvas.width, Math.ceil(r.x + r.w)) - x;
+  const h = Math.min(canvas.height, Math.ceil(r.y + r.h)) - y;
+  return w > 0 && h > 0 ? { x, y, w, h } : null;
+}
+
+// Half a mark's line width, and room for its smoothed edge.
+const markMargin = () => 1.5 * sx + 2;
+const borderMargin = () => sx / 2 + 2;
+
+// The part [t0, t1] of the segment p-q inside the area e, or null.
+function clipSegment(p, q, e) {
+  const dx = q.x - p.x;
+  const dy = q.y - p.y;
+  let t0 = 0;
+  let t1 = 1;
+  for (const [den, num] of [[-dx, p.x - e.x], [dx, e.x + e.w - p.x], [-dy, p.y - e.y], [dy, e.y + e.h - p.y]]) {
+    if (den === 0) {
+      if (num < 0) return null;
+    } else if (den < 0) {
+      t0 = Math.max(t0, num / den);
+    } else {
+      t1 = Math.min(t1, num / den);
+    }
+  }
+  return t0 <= t1 ? [t0, t1] : null;
+}
+
+// The runs of a polyline inside the area (all of it without one), each with its distance from
+// the line's start.
+function clipPolyline(line, area) {
+  if (!area) return [{ start: 0, points: line }];
+  const pieces = [];
+  let piece = null;
+  let travelled = 0;
+  for (let i = 1; i < line.length; i++) {
+    const p = line[i - 1];
+    const q = line[i];
+    const length = Math.hypot(q.x - p.x, q.y - p.y);
+    const span = clipSegment(p, q, area);
+    if (!span) {
+      piece = null;
+    } else {
+      if (!piece || span[0] > 0) {
+        piece = { start: travelled + span[0] * length, points: [lerp(p, q, span[0])] };
+        pieces.push(piece);
+      }
+      piece.points.push(lerp(p, q, span[1]));
+      if (span[1] < 1) piece = null;
+    }
+    travelled += length;
+  }
+  return pieces;
+}
+
+function trace(target, points) {
+  target.moveTo(points[0].x, points[0].y);
+  for (const p of points.slice(1)) target.lineTo(p.x, p.y);
+}
+
+// A mark as lines; with round ends and corners, cutting a line anywhere leaves its look intact.
+function markLines(mark) {
+  const { a, b } = mark;
+  if (mark.tool === "pen") return [mark.points];
+  if (mark.tool === "rect") {
+    const r = rect(a, b);
+    const right = r.x + r.w;
+    const bottom = r.y + r.h;
+    return [[{ x: r.x, y: r.y }, { x: right, y: r.y }, { x: right, y: bottom }, { x: r.x, y: bottom }, { x: r.x, y: r.y }]];
+  }
+  const angle = Math.atan2(b.y - a.y, b.x - a.x);
+  const head = 13 * sx;
+  const barb = (spread) => ({ x: b.x - head * Math.cos(angle + spread), y: b.y - head * Math.sin(angle + spread) });
+  return [[a, b], [b, barb(-0.5)], [b, barb(0.5)]];
+}
+
+const isDot = (mark) => mark.tool === "pen" && mark.points.length === 1;
+
+// Draws a mark, or only its parts within the area when one is given. Widths follow the current
+// scale, so a mark measures the same on the screen at every scale.
+function draw(target, mark, area = null) {
+  target.strokeStyle = mark.color;
+  target.fillStyle = mark.color;
+  target.lineWidth = 3 * sx;
+  target.lineCap = "round";
+  target.lineJoin = "round";
+  target.beginPath();
+  if (isDot(mark)) {
+    const [p] = mark.points;
+    if (area && !contains(area, p)) return;
+    target.arc(p.x, p.y, 1.5 * sx, 0, 2 * Math.PI);
+    target.fill();
+    return;
+  }
+  for (const line of markLines(mark)) {
+    for (const piece of clipPolyline(line, area)) trace(target, piece.points);
+  }
+  target.stroke();
+}
+
+function lineCover(p, q) {
+  const count = clamp(Math.ceil(Math.min(Math.abs(q.x - p.x), Math.abs(q.y - p.y)) / coverStep), 1, maxAreas);
+  const margin = markMargin();
+  const areas = [];
+  for (let i = 0; i < count; i++) areas.push(grow(rect(lerp(p, q, i / count), lerp(p, q, (i + 1) / count)), margin));
+  return areas;
+}
+
+function markCover(mark) {
+  if (isDot(mark)) return [grow(rect(mark.points[0], mark.points[0]), markMargin())];
+  const areas = [];
+  for (const line of markLines(mark)) {
+    for (let i = 1; i < line.length; i++) areas.push(...lineCover(line[i - 1], line[i]));
+  }
+  return areas;
+}
+
+function selectionChange(before, after) {
+  const margin = borderMargin();
+  if (!before && !after) return [];
+  if (!before || !after) return [grow(before ?? after, margin)];
+  return [...subtract(before, after), ...subtract(after, before), ...ring(before, margin), ...ring(after, margin)];
+}
+
+function showTip(text) {
+  tip.textContent = text;
+  tip.hidden = false;
+}
+
+function measureScale() {
+  sx = canvas.width / innerWidth;
+  sy = canvas.height / innerHeight;
+}
+
+function paintFrozen() {
+  frozenContext.drawImage(image, 0, 0);
+  frozenContext.fillStyle = veilColour;
+  frozenContext.fillRect(0, 0, frozen.width, frozen.height);
+}
+
+// The dashed outline, cut to the area; each run keeps the dash phase of the whole outline.
+function paintBorder(r, area) {
+  const right = r.x + r.w;
+  const bottom = r.y + r.h;
+  const outline = [{ x: r.x, y: r.y }, { x: right, y: r.y }, { x: right, y: bottom }, { x: r.x, y: bottom }, { x: r.x, y: r.y }];
+  context.strokeStyle = "#fff";
+  context.lineWidth = sx;
+  context.setLineDash([5 * sx, 4 * sx]);
+  for (const piece of clipPolyline(outline, area)) {
+    context.lineDashOffset = piece.start;
+    context.beginPath();
+    trace(context, piece.points);
+    context.stroke();
+  }
+}
+
+// Repaints one area of whole pixels from scratch. Outside the selection the veiled capture below
+// shows through; inside it this canvas shows the capture itself with the marks, cut at the
+// selection's edges.
+function paintArea(d) {
+  // Announces at once the whole extent that the strokes below may reach, so that the engine
+  // keeps one changed area for all of them; a transparent fill changes no pixel.
+  const reach = grow(d, 2 * markMargin());
+  context.fillStyle = "transparent";
+  context.fillRect(reach.x, reach.y, reach.w, reach.h);
+  context.clearRect(d.x, d.y, d.w, d.h);
+  const r = selection;
+  if (!r) return;
+  context.save();
+  context.beginPath();
+  context.rect(d.x, d.y, d.w, d.h);
+  context.clip();
+  context.save();
+  context.beginPath();
+  context.rect(r.x, r.y, r.w, r.h);
+  context.clip();
+  const covered = pixelArea(r);
+  const shown = covered && overlap(d, covered);
+  if (shown) context.drawImage(image, shown.x, shown.y, shown.w, shown.h, shown.x, shown.y, shown.w, shown.h);
+  const near = grow(d, markMargin());
+  for (const mark of marks) draw(context, mark, near);
+  if (current) draw(context, current, near);
+  context.restore();
+  paintBorder(r, grow(d, borderMargin()));
+  context.restore();
+}
+
+function showDimensions(r) {
+  dimensions.textContent = `${Math.round(r.w)} × ${Math.round(r.h)}`;
+  dimensions.hidden = false;
+  dimensions.style.left = Math.max(4, r.x / sx) + "px";
+  dimensions.style.top = Math.max(4, r.y / sy - 28) + "px";
+}
+
+const sceneBounds = () => (selection ? grow(selection, borderMargin()) : null);
+
+function finishPaint() {
+  painted = sceneBounds();
+  if (selection) showDimensions(selection);
+}
+
+// Repaints everything that was or is to be seen, at once.
+function paint() {
+  if (frame) cancelAnimationFrame(frame);
+  frame = 0;
+  pending = [];
+  if (!image) return;
+  const area = union(painted, sceneBounds());
+  const pixels = area && pixelArea(area);
+  if (pixels) paintArea(pixels);
+  finishPaint();
+}
+
+const size = (r) => r.w * r.h;
+
+// Merges areas, each time the two whose union adds the least, until at most maxAreas remain.
+function merged(areas) {
+  const list = [...areas];
+  while (list.length > maxAreas) {
+    let best = null;
+    for (let i = 0; i < list.length; i++) {
+      for (let j = i + 1; j < list.length; j++) {
+        const joined = union(list[i], list[j]);
+        const cost = size(joined) - size(list[i]) - size(list[j]);
+        if (!best || cost < best.cost) best = { i, j, joined, cost };
+      }
+    }
+    list[best.i] = best.joined;
+    list.splice(best.j, 1);
+  }
+  return list;
+}
+
+function paintPending() {
+  if (frame) cancelAnimationFrame(frame);
+  frame = 0;
+  const areas = merged(pending);
+  pending = [];
+  if (!image) return;
+  for (const area of areas) paintArea(area);
+  finishPaint();
+}
+
+function queue(areas) {
+  for (const area of areas) {
+    const pixels = pixelArea(area);
+    if (pixels) pending.push(pixels);
+  }
+  // Merging is quadratic in the areas; when moves pile up faster than frames come, one bounding
+  // area is cheaper.
+  if (pending.length > 8 * maxAreas) pending = [pending.reduce(union)];
+}
+
+// Pointer moves can come faster than the screen refreshes; the areas they change are painted
+// once per frame.
+function paintSoon(areas) {
+  queue(areas);
+  if (!frame) frame = requestAnimationFrame(() => paintPending());
+}
+
+// Paints the given changed areas, and any still waiting for a frame, at once.
+function repaint(areas) {
+  queue(areas);
+  paintPending();
+}
+
+function positionBar() {
+  if (!selection) return;
+  toolbar.hidden = false;
+  // Measured at the left edge, so that the window's remaining width does not wrap the bar.
+  toolbar.style.left = "0px";
+  const left = Math.max(8, Math.min(selection.x / sx, innerWidth - toolbar.offsetWidth - 8));
+  const top = Math.max(8, Math.min((selection.y + selection.h) / sy + 10, innerHeight - toolbar.offsetHeight - 8));
+  toolbar.style.left = left + "px";
+  toolbar.style.top = top + "px";
+}
+
+function markActiveTool() {
+  for (const button of toolbar.children) {
+    const isCurrent = button.dataset.tool === tool;
+    button.classList.toggle("active", isCurrent);
+    if (drawingTools.includes(button.dataset.tool)) button.setAttribute("aria-pressed", String(isCurrent));
+  }
+}
+
+function chooseTool(name) {
+  tool = name;
+  markActiveTool();
+}
+
+function togglePalette(button) {
+  palette.hidden = !palette.hidden;
+  const box = button.getBoundingClientRect();
+  palette.style.left = Math.max(8, Math.min(box.left, innerWidth - 250)) + "px";
+  palette.style.top = Math.max(8, box.top - 56) + "px";
+}
+
+function chooseColour(chosen) {
+  color = chosen;
+  for (const swatch of palette.children) swatch.setAttribute("aria-pressed", String(swatch.dataset.colour === chosen));
+  palette.hidden = true;
+}
+
+function undo() {
+  const removed = marks.pop();
+  repaint(removed ? markCover(removed) : []);
+}
+
+function selectAnew() {
+  selection = null;
+  marks = [];
+  toolbar.hidden = true;
+  dimensions.hidden = true;
+  palette.hidden = true;
+  tip.hidden = false;
+  paint();
+}
+
+function enableToolbar(enabled) {
+  for (const button of toolbar.children) button.disabled = !enabled;
+}
+
+// Table-driven CRC-32 of PNG chunks, eight bytes a step.
+const crcTable = new Uint32Array(8 * 256);
+for (let n = 0; n < 256; n++) {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  crcTable[n] = c;
+}
+for (let n = 0; n < 7 * 256; n++) crcTable[n + 256] = (crcTable[n] >>> 8) ^ crcTable[crcTable[n] & 255];
+
+function crc32(bytes) {
+  const t = crcTable;
+  let crc = ~0;
+  let i = 0;
+  for (; i + 8 <= bytes.length; i += 8) {
+    const a = (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)) ^ crc;
+    crc = t[1792 + (a & 255)] ^ t[1536 + ((a >>> 8) & 255)] ^ t[1280 + ((a >>> 16) & 255)] ^ t[1024 + (a >>> 24)]
+      ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < bytes.length; i++) crc = t[(crc ^ bytes[i]) & 255] ^ (crc >>> 8);
+  return ~crc >>> 0;
+}
+
+function adler32(bytes) {
+  let a = 1;
+  let b = 0;
+  for (let i = 0; i < bytes.length;) {
+    // 5552 bytes is the longest run whose sums cannot overflow before the modulo.
+    const end = Math.min(bytes.length, i + 5552);
+    for (; i < end; i++) {
+      a += bytes[i];
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
+  }
+  return ((b << 16) | a) >>> 0;
+}
+
+// A PNG file of 8-bit RGBA rows in stored deflate blocks. The backend decodes the image and
+// compresses the file it writes itself, so compressing here would only cost time: the engine's
+// own encoder takes about three seconds for a 3840 x 2160 region.
+function encodePng(pixels, width, height) {
+  const stride = 4 * width + 1; // each row starts with filter type 0
+  const rows = new Uint8Array(stride * height);
+  for (let y = 0; y < height; y++) rows.set(pixels.subarray(4 * width * y, 4 * width * (y + 1)), stride * y + 1);
+  const block = 65535;
+  const blocks = Math.ceil(rows.length / block);
+  const idat = new Uint8Array(2 + 5 * blocks + rows.length + 4);
+  const data = new DataView(idat.buffer);
+  idat.set([0x78, 0x01]);
+  let at = 2;
+  for (let i = 0; i < blocks; i++) {
+    const part = rows.subarray(block * i, block * (i + 1));
+    idat[at] = i === blocks - 1 ? 1 : 0;
+    data.setUint16(at + 1, part.length, true);
+    data.setUint16(at + 3, ~part.length & 0xffff, true);
+    idat.set(part, at + 5);
+    at += 5 + part.length;
+  }
+  data.setUint32(at, adler32(rows));
+  const header = new Uint8Array(13);
+  new DataView(header.buffer).setUint32(0, width);
+  new DataView(header.buffer).setUint32(4, height);
+  header.set([8, 6, 0, 0, 0], 8);
+  const chunks = [["IHDR", header], ["IDAT", idat], ["IEND", new Uint8Array(0)]];
+  const file = new Uint8Array(8 + chunks.reduce((sum, [, body]) => sum + 12 + body.length, 0));
+  const view = new DataView(file.buffer);
+  file.set([137, 80, 78, 71, 13, 10, 26, 10]);
+  let offset = 8;
+  for (const [type, body] of chunks) {
+    view.setUint32(offset, body.length);
+    for (let k = 0; k < 4; k++) file[offset + 4 + k] = type.charCodeAt(k);
+    file.set(body, offset + 8);
+    view.setUint32(offset + 8 + body.length, crc32(file.subarray(offset + 4, offset + 8 + body.length)));
+    offset += 12 + body.length;
+  }
+  return file;
+}
+
+// The region as image text: whole pixels covering the selection, with every finished mark at the
+// width it has on the screen.
+function png() {
+  const x = Math.floor(selection.x);
+  const y = Math.floor(selection.y);
+  const w = Math.max(1, Math.min(canvas.width - x, Math.ceil(selection.w)));
+  const h = Math.max(1, Math.min(canvas.height - y, Math.ceil(selection.h)));
+  const region = document.createElement("canvas");
+  region.width = w;
+  region.height = h;
+  const target = region.getContext("2d", { willReadFrequently: true });
+  target.drawImage(image, x, y, w, h, 0, 0, w, h);
+  target.translate(-x, -y);
+  for (const mark of marks) draw(target, mark);
+  return encodePng(target.getImageData(0, 0, w, h).data, w, h).toBase64();
+}
+
+function dropCapture() {
+  image?.close();
+  image = null;
+  selection = null;
+  marks = [];
+}
+
+// Rejects with the backend's text; the page keeps its capture then.
+async function closeEditor() {
+  await invoke("close_editor", {});
+  dropCapture();
+}
+
+async function close() {
+  if (exporting) return;
+  try {
+    await closeEditor();
+  } catch {
+    // Nothing to show: the window stays as it is and the user can try again.
+  }
+}
+
+// Copies or saves the region; a cancelled save dialog leaves the editor as it was.
+async function output(action, saveAs) {
+  if (!selection || exporting) return;
+  exporting = true;
+  enableToolbar(false);
+  try {
+    const data = png();
+    const done = action === "copy"
+      ? (await invoke("copy_image", { data }), true)
+      : Boolean(await invoke("save_image", { data, saveAs }));
+    exporting = false;
+    if (done) await closeEditor();
+  } catch (error) {
+    showTip(String(error));
+  }
+  exporting = false;
+  enableToolbar(true);
+}
+
+const toolActions = {
+  pen: () => chooseTool("pen"),
+  arrow: () => chooseTool("arrow"),
+  rect: () => chooseTool("rect"),
+  color: (event, button) => togglePalette(button),
+  undo: () => undo(),
+  crop: () => selectAnew(),
+  copy: () => output("copy", false),
+  save: (event) => output("save", event.shiftKey),
+  close: () => close(),
+};
+
+function useTool(name, event, button) {
+  if (!exporting) toolActions[name](event, button);
+}
+
+function buildToolbar() {
+  for (const { tool: name, label, caption } of toolButtons) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = "icon";
+    button.dataset.tool = name;
+    button.setAttribute("aria-label", label);
+    button.innerHTML = icon(name);
+    const text = document.createElement("span");
+    text.className = "tool-caption";
+    text.textContent = caption;
+    button.append(text);
+    button.addEventListener("click", (event) => useTool(name, event, button));
+    toolbar.append(button);
+  }
+}
+
+function buildPalette() {
+  for (const colour of colours) {
+    const swatch = document.createElement("button");
+    swatch.type = "button";
+    swatch.className = "swatch";
+    swatch.dataset.colour = colour;
+    swatch.style.setProperty("--swatch", colour);
+    swatch.setAttribute("aria-label", colourLabelPrefix + colour);
+    swatch.setAttribute("aria-pressed", String(colour === color));
+    swatch.addEventListener("click", () => chooseColour(colour));
+    palette.append(swatch);
+  }
+}
+
+function press(event) {
+  if (event.button !== 0 || exporting || !image) return;
+  palette.hidden = true;
+  const p = point(event);
+  if (!selection) {
+    drag = { start: p, select: true };
+  } else if (contains(selection, p)) {
+    current = { tool, color, a: p, b: p, points: [p] };
+    drag = { select: false };
+  } else {
+    return;
+  }
+  canvas.setPointerCapture(event.pointerId);
+}
+
+function follow(event) {
+  if (!drag) return;
+  const p = point(event);
+  if (drag.select) {
+    const before = selection;
+    selection = rect(drag.start, p);
+    return paintSoon(selectionChange(before, selection));
+  }
+  if (current.tool === "pen") {
+    paintSoon(lineCover(current.points.at(-1), p));
+  } else {
+    paintSoon([...markCover(current), ...markCover({ ...current, b: p })]);
+  }
+  current.b = p;
+  current.points.push(p);
+}
+
+function settleSelection() {
+  if (selection.w < smallestSelection || selection.h < smallestSelection) {
+    selection = null;
+    dimensions.hidden = true;
+  } else {
+    tip.hidden = true;
+    positionBar();
+  }
+}
+
+// Ends the gesture and paints what it changed.
+function endDrag(event, changed) {
+  drag = null;
+  if (canvas.hasPointerCapture(event.pointerId)) canvas.releasePointerCapture(event.pointerId);
+  repaint(changed);
+}
+
+// The release point ends a selection; a mark ends where the last move left it.
+function release(event) {
+  if (!drag) return;
+  if (!drag.select) {
+    marks.push(current);
+    current = null;
+    return endDrag(event, []);
+  }
+  const before = selection;
+  selection = rect(drag.start, point(event));
+  settleSelection();
+  endDrag(event, selectionChange(before, selection));
+}
+
+// A cancelled selection keeps what the last move made of it, under the release's size rule.
+function cancelGesture(event) {
+  if (!drag) return;
+  if (!drag.select) {
+    const dropped = markCover(current);
+    current = null;
+    return endDrag(event, dropped);
+  }
+  const before = selection;
+  if (selection) settleSelection();
+  endDrag(event, selectionChange(before, selection));
+}
+
+function handleKey(event) {
+  if (event.key === "Escape") {
+    event.preventDefault();
+    close();
+  }
+  if (event.ctrlKey && event.code === "KeyZ") {
+    event.preventDefault();
+    undo();
+  }
+  if (event.ctrlKey && event.code === "KeyC") {
+    event.preventDefault();
+    output("copy", false);
+  }
+  if (event.ctrlKey && event.code === "KeyS") {
+    event.preventDefault();
+    output("save", event.shiftKey);
+  }
+}
+
+function followResize() {
+  if (!image) return;
+  measureScale();
+  paint();
+  positionBar();
+}
+
+async function decodeCapture(text) {
+  const bytes = Uint8Array.fromBase64(text);
+  return createImageBitmap(new Blob([bytes], { type: "image/png" }));
+}
+
+function showCapture() {
+  canvas.width = frozen.width = image.width;
+  canvas.height = frozen.height = image.height;
+  painted = null;
+  measureScale();
+  selection = null;
+  current = null;
+  drag = null;
+  marks = [];
+  toolbar.hidden = true;
+  palette.hidden = true;
+  dimensions.hidden = true;
+  showTip(selectTip);
+  paintFrozen();
+  paint();
+}
+
+// Shows the stored capture, if there is one; the backend shows the window once it is painted.
+async function load() {
+  try {
+    const capture = await invoke("get_capture", {});
+    if (!capture) return;
+    image?.close();
+    image = null;
+    image = await decodeCapture(capture.png);
+    showCapture();
+    await invoke("editor_ready", {});
+  } catch (error) {
+    showTip(String(error));
+    try {
+      await invoke("close_editor", {});
+    } catch (closeError) {
+      showTip(String(closeError));
+    }
+  }
+}
+
+buildToolbar();
+buildPalette();
+markActiveTool();
+canvas.addEventListener("pointerdown", (event) => press(event));
+canvas.addEventListener("pointermove", (event) => follow(event));
+canvas.addEventListener("pointerup", (event) => release(event));
+canvas.addEventListener("pointercancel", (event) => cancelGesture(event));
+document.addEventListener("keydown", (event) => handleKey(event));
+window.addEventListener("resize", () => followResize());
+try {
+  await listen("capture-ready", () => load());
+} catch (error) {
+  showTip(String(error));
+}
+load();
