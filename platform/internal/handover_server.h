@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "platform/internal/glib_source.h"
+#include "platform/internal/owned_id.h"
 #include "platform/internal/unique_fd.h"
 #include "platform/single_instance.h"
 

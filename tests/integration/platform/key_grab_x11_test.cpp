@@ -1,5 +1,6 @@
 #include "platform/key_grab.h"
 
+#include "tests/integration/platform/xdotool.h"
 #include "tests/support/main_loop_wait.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,6 @@ struct KeyEvent {
     KeyState state;
     bool operator==(KeyEvent const&) const = default;
 };
-
-void xdotool(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv { const_cast<char*>("xdotool") };
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    gint status = 0;
-    g_autoptr(GError) error = nullptr;
-    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                             nullptr, nullptr, &status, &error))
-        << error->message;
-    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "xdotool failed";
-}
 
 // Another X client, to hold grabs that are not ours.
 class OtherClient {
@@ -94,10 +81,10 @@ class KeyGrab : public testing::Test {
 TEST_F(KeyGrab, PressAndReleaseReachTheCallback)
 {
     ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
-    xdotool({ "keydown", "ctrl+shift+s" });
+    test::xdotool({ "keydown", "ctrl+shift+s" });
     wait_for_events(1);
     EXPECT_EQ(m_events[0], (KeyEvent { control_shift_s, KeyState::Pressed }));
-    xdotool({ "keyup", "ctrl+shift+s" });
+    test::xdotool({ "keyup", "ctrl+shift+s" });
     wait_for_events(2);
     EXPECT_EQ(m_events[1], (KeyEvent { control_shift_s, KeyState::Released }));
 }
@@ -143,10 +130,10 @@ TEST(KeyGrabHold, HoldingTheKeyGivesOnePress)
     // A short repeat delay, so that the server repeats the held key soon.
     XkbSetAutoRepeatRate(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, 20,
                          20);
-    xdotool({ "keydown", "ctrl+shift+s" });
+    test::xdotool({ "keydown", "ctrl+shift+s" });
     ASSERT_TRUE(test::run_main_loop_until([&] { return counter.presses() >= 4; }))
         << "the server did not repeat the held key";
-    xdotool({ "keyup", "ctrl+shift+s" });
+    test::xdotool({ "keyup", "ctrl+shift+s" });
     ASSERT_TRUE(test::run_main_loop_until([&] { return events.size() >= 2; }));
     EXPECT_EQ(events, (std::vector<KeyEvent> { { control_shift_s, KeyState::Pressed },
                                                { control_shift_s, KeyState::Released } }));
@@ -155,9 +142,9 @@ TEST(KeyGrabHold, HoldingTheKeyGivesOnePress)
 TEST_F(KeyGrab, ReleaseCountsWhenModifiersGoFirst)
 {
     ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
-    xdotool({ "keydown", "ctrl+shift+s" });
-    xdotool({ "keyup", "ctrl", "shift" });
-    xdotool({ "keyup", "s" });
+    test::xdotool({ "keydown", "ctrl+shift+s" });
+    test::xdotool({ "keyup", "ctrl", "shift" });
+    test::xdotool({ "keyup", "s" });
     wait_for_events(2);
     EXPECT_EQ(m_events[1].state, KeyState::Released);
 }
@@ -172,22 +159,22 @@ TEST_F(KeyGrab, WorksWithCapsLockAndNumLockOn)
     for (auto const& locks : cases) {
         SCOPED_TRACE(locks.size() == 2 ? "both" : locks[0]);
         for (auto const& lock : locks)
-            xdotool({ "key", lock });
-        xdotool({ "key", "ctrl+shift+s" });
+            test::xdotool({ "key", lock });
+        test::xdotool({ "key", "ctrl+shift+s" });
         expected += 2;
         wait_for_events(expected);
         for (auto const& lock : locks)
-            xdotool({ "key", lock });
+            test::xdotool({ "key", lock });
     }
 }
 
 TEST_F(KeyGrab, OtherModifiersDoNotTrigger)
 {
     ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
-    xdotool({ "key", "ctrl+s" });
-    xdotool({ "key", "ctrl+alt+shift+s" });
-    xdotool({ "key", "s" });
-    xdotool({ "key", "ctrl+shift+s" });
+    test::xdotool({ "key", "ctrl+s" });
+    test::xdotool({ "key", "ctrl+alt+shift+s" });
+    test::xdotool({ "key", "s" });
+    test::xdotool({ "key", "ctrl+shift+s" });
     // Events arrive in order, so the pair of the last chord proves the others gave nothing.
     wait_for_events(2);
     EXPECT_EQ(m_events, (std::vector<KeyEvent> { { control_shift_s, KeyState::Pressed },
@@ -199,8 +186,8 @@ TEST_F(KeyGrab, TwoChordsAreToldApart)
     KeyChord const print { KEY_SYSRQ, {} };
     ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
     ASSERT_TRUE(m_grabber->grab(print, "PrintScreen").has_value());
-    xdotool({ "key", "Print" });
-    xdotool({ "key", "ctrl+shift+s" });
+    test::xdotool({ "key", "Print" });
+    test::xdotool({ "key", "ctrl+shift+s" });
     wait_for_events(4);
     EXPECT_EQ(m_events[0], (KeyEvent { print, KeyState::Pressed }));
     EXPECT_EQ(m_events[2], (KeyEvent { control_shift_s, KeyState::Pressed }));
