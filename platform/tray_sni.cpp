@@ -108,6 +108,10 @@ class SniTray final : public Tray {
         TRY(export_item());
         m_dbus_menu = std::make_unique<TrayDbusMenu>(menu_path, m_items,
                                                      [this](std::size_t index) { choose(index); });
+        m_dbus_menu->when_exported(m_bus.get(), [this] {
+            m_menu_exported = true;
+            update_registration();
+        });
 
         m_bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                      std::to_string(++s_next_item_number);
@@ -240,7 +244,8 @@ class SniTray final : public Tray {
             show_status_icon();
             return;
         }
-        if (m_watcher_present == Known::NotYet || m_name_owned == Known::NotYet)
+        // A host asks for the menu as soon as the item registers.
+        if (m_watcher_present == Known::NotYet || m_name_owned == Known::NotYet || !m_menu_exported)
             return;
         m_pending.reset(g_cancellable_new());
         g_dbus_connection_call(
@@ -295,6 +300,7 @@ class SniTray final : public Tray {
     GObjectPtr<GCancellable> m_pending;
     Known m_name_owned = Known::NotYet;
     Known m_watcher_present = Known::NotYet;
+    bool m_menu_exported = false;
     bool m_registered = false;
 };
 

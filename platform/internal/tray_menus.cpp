@@ -48,8 +48,8 @@ void TrayPopupMenu::popup_at(int x, int y)
 
 TrayDbusMenu::TrayDbusMenu(char const* object_path, std::vector<TrayMenuItem> const& items,
                            MenuChoice on_choice)
-    : m_server(dbusmenu_server_new(object_path)), m_root(dbusmenu_menuitem_new()),
-      m_on_choice(std::move(on_choice))
+    : m_object_path(object_path), m_server(dbusmenu_server_new(object_path)),
+      m_root(dbusmenu_menuitem_new()), m_on_choice(std::move(on_choice))
 {
     for (auto const& item : items) {
         auto* entry = dbusmenu_menuitem_new();
@@ -70,8 +70,58 @@ TrayDbusMenu::TrayDbusMenu(char const* object_path, std::vector<TrayMenuItem> co
 
 TrayDbusMenu::~TrayDbusMenu()
 {
+    if (m_probe)
+        g_cancellable_cancel(m_probe.get());
     for (auto* item : m_items)
         g_signal_handlers_disconnect_by_data(item, this);
+}
+
+static constexpr int probe_limit = 100;
+static constexpr guint probe_interval_ms = 20;
+
+void TrayDbusMenu::when_exported(GDBusConnection* bus, std::function<void()> ready)
+{
+    m_bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    m_ready = std::move(ready);
+    probe();
+}
+
+void TrayDbusMenu::probe()
+{
+    m_probe.reset(g_cancellable_new());
+    g_dbus_connection_call(
+        m_bus.get(), g_dbus_connection_get_unique_name(m_bus.get()), m_object_path.c_str(),
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "com.canonical.dbusmenu", "Version"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        -1, m_probe.get(),
+        [](GObject* bus, GAsyncResult* result, gpointer self) {
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(GVariant) reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+            // A cancelled probe may outlive the menu: touch nothing then.
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                return;
+            static_cast<TrayDbusMenu*>(self)->probe_answered(reply != nullptr);
+        },
+        this);
+}
+
+void TrayDbusMenu::probe_answered(bool exported)
+{
+    m_probe.reset();
+    if (exported || ++m_probes >= probe_limit) {
+        m_ready();
+        return;
+    }
+    m_retry = GlibSource(g_timeout_add(
+        probe_interval_ms,
+        [](gpointer self) -> gboolean {
+            auto& menu = *static_cast<TrayDbusMenu*>(self);
+            menu.m_retry.forget();
+            menu.probe();
+            return G_SOURCE_REMOVE;
+        },
+        this));
 }
 
 } // namespace platform::internal

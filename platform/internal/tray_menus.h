@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/internal/gobject_ptr.h"
+#include "platform/internal/owned_id.h"
 #include "platform/tray.h"
 
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/server.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform::internal {
@@ -43,7 +45,21 @@ class TrayDbusMenu {
     TrayDbusMenu(TrayDbusMenu const&) = delete;
     TrayDbusMenu& operator=(TrayDbusMenu const&) = delete;
 
+    // Calls ready once the menu answers on the bus, or after about two seconds in any case:
+    // the server exports it only when a bus lookup of its own has finished, which can come
+    // after a host would already ask for the menu.
+    void when_exported(GDBusConnection* bus, std::function<void()> ready);
+
   private:
+    void probe();
+    void probe_answered(bool exported);
+
+    std::string m_object_path;
+    GObjectPtr<GDBusConnection> m_bus;
+    std::function<void()> m_ready;
+    GObjectPtr<GCancellable> m_probe;
+    GlibSource m_retry;
+    int m_probes = 0;
     GObjectPtr<DbusmenuServer> m_server;
     GObjectPtr<DbusmenuMenuitem> m_root;
     std::vector<DbusmenuMenuitem*> m_items;
