@@ -15,4 +15,4 @@ namespace platform {
 // by another party." when the program cannot take the clipboard; its earlier contents then stay.
 Result<> set_clipboard_image(std::vector<std::uint8_t> png, std::vector<std::uint8_t> bmp);
 
-}
+} // namespace platform

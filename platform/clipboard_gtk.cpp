@@ -17,7 +17,7 @@ struct ClipboardImage {
 
 enum Target : guint { Png, Bmp };
 
-}
+} // namespace
 
 static void provide_image(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer data)
 {
@@ -51,4 +51,4 @@ Result<> set_clipboard_image(std::vector<std::uint8_t> png, std::vector<std::uin
     return {};
 }
 
-}
+} // namespace platform

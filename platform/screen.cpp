@@ -11,4 +11,4 @@ Result<> check_desktop_size(std::int64_t width, std::int64_t height)
     return {};
 }
 
-}
+} // namespace platform

@@ -59,4 +59,4 @@ class ScreenReader {
     std::unique_ptr<internal::ScreenConnection> m_connection;
 };
 
-}
+} // namespace platform

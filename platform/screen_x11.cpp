@@ -31,7 +31,7 @@ struct ScreenConnection {
     XImagePtr plain_image;
 };
 
-}
+} // namespace internal
 
 ScreenReader::ScreenReader() = default;
 ScreenReader::~ScreenReader() = default;
@@ -42,7 +42,7 @@ struct Bounds {
     std::int64_t left, top, right, bottom;
 };
 
-}
+} // namespace
 
 // The union of the active monitors, clipped to the root window (only it has pixels to read);
 // the root window itself when the server has no monitor list.
@@ -179,4 +179,4 @@ Result<ScreenPixels> ScreenReader::read_virtual_screen()
     return ScreenPixels { area, { pixels, std::size_t(area.width) * area.height * 4 } };
 }
 
-}
+} // namespace platform

@@ -37,4 +37,4 @@ bool XErrorTrap::failed()
     return s_errors != m_errors_before;
 }
 
-}
+} // namespace platform::internal

@@ -26,4 +26,4 @@ class XErrorTrap {
     unsigned m_errors_before;
 };
 
-}
+} // namespace platform::internal

@@ -13,15 +13,13 @@ static_assert(std::endian::native == std::endian::little,
 using FourPixels = std::uint32_t __attribute__((vector_size(16)));
 
 // x,R,G,B (high to low) becomes A,B,G,R, that is the bytes R,G,B,A in memory.
-template <typename Word>
-static Word opaque_rgba(Word pixel)
+template <typename Word> static Word opaque_rgba(Word pixel)
 {
     return ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF) | 0xFF000000u;
 }
 
 // Each load happens before the store that may overlap it, so target may lie before source.
-template <typename Word>
-static void convert(std::uint8_t const* source, std::uint8_t* target)
+template <typename Word> static void convert(std::uint8_t const* source, std::uint8_t* target)
 {
     Word pixels;
     std::memcpy(&pixels, source, sizeof pixels);
@@ -52,4 +50,4 @@ void bgrx_rows_to_rgba(std::uint8_t* pixels, std::size_t width, std::size_t heig
         convert_row(pixels + row * stride, pixels + row * row_bytes, width);
 }
 
-}
+} // namespace platform::internal

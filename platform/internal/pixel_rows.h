@@ -11,4 +11,4 @@ namespace platform::internal {
 void bgrx_rows_to_rgba(std::uint8_t* pixels, std::size_t width, std::size_t height,
                        std::size_t stride);
 
-}
+} // namespace platform::internal

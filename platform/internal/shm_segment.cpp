@@ -52,4 +52,4 @@ ShmSegment::~ShmSegment()
         shmctl(m_info.shmid, IPC_RMID, nullptr);
 }
 
-}
+} // namespace platform::internal

@@ -37,4 +37,4 @@ class ShmSegment {
     bool m_removal_marked = false;
 };
 
-}
+} // namespace platform::internal

@@ -26,4 +26,4 @@ using XImagePtr = OwnedBy<XImage, destroy_image>;
 using BorrowedXImagePtr = OwnedBy<XImage, destroy_image_record>;
 using MonitorsPtr = OwnedBy<XRRMonitorInfo, XRRFreeMonitors>;
 
-}
+} // namespace platform::internal

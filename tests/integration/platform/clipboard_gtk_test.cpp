@@ -1,6 +1,6 @@
 #include "platform/clipboard.h"
 
-#include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/program_run.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -42,7 +42,7 @@ test::ProgramRun read_clipboard(std::string const& target)
     return test::run_while_serving({ "xclip", "-selection", "clipboard", "-t", target, "-o" });
 }
 
-}
+} // namespace
 
 TEST_F(Clipboard, ServesThePngAndTheBmpBytesAfterTheCallReturns)
 {

@@ -122,7 +122,7 @@ void run(std::vector<std::string> arguments)
     ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << arguments[0] << " failed";
 }
 
-}
+} // namespace
 
 TEST(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
 {

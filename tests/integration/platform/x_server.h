@@ -82,4 +82,4 @@ class ExtraXServer {
     std::string m_display;
 };
 
-}
+} // namespace test

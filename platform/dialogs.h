@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A path the user chose: exactly as the system gave it, for file operations, and as text, with
+// U+FFFD in place of every ill-formed UTF-8 part, for answers and settings.
+struct ChosenPath {
+    std::filesystem::path path;
+    std::string text;
+};
+
+// Both dialogs block the calling thread until the user answers, while the dialog itself runs on
+// the UI thread's main loop, which stays free. Call them from a worker or blocking-pool thread
+// while the main loop runs, never from the UI thread. A dialog starts in folder when that text is
+// not empty and names an existing folder, otherwise where the system chooses. Anything but an
+// accepted choice (cancel, Escape, closing it) answers nullopt.
+
+// The system's save dialog with its own title, the file types "PNG" (*.png) and "JPEG" (*.jpg) in
+// this order, suggested_name in the name field, and the system's question before an existing
+// file is replaced.
+std::optional<ChosenPath> choose_save_path(std::string const& folder,
+                                           std::string const& suggested_name);
+
+// The system's folder picker titled "Папка скриншотов"; answers the chosen folder as text.
+std::optional<std::string> choose_folder_dialog(std::string const& folder);
+
+} // namespace platform

@@ -1,0 +1,165 @@
+#include "platform/dialogs.h"
+
+#include "platform/unicode.h"
+
+#include "base/verify.h"
+
+#include <gtk/gtk.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+enum class DialogKind { Save, Folder };
+
+// Shared by the waiting thread and the UI thread; the first answer counts.
+struct DialogRequest {
+    DialogKind kind;
+    std::string folder;
+    std::string suggested_name;
+
+    bool shown = false; // UI thread only
+    std::mutex mutex;
+    std::condition_variable answered_signal;
+    bool answered = false;
+    std::optional<std::filesystem::path> chosen;
+
+    void answer(std::optional<std::filesystem::path> path)
+    {
+        {
+            std::scoped_lock lock(mutex);
+            if (answered)
+                return;
+            answered = true;
+            chosen = std::move(path);
+        }
+        answered_signal.notify_all();
+    }
+};
+
+using RequestRef = std::shared_ptr<DialogRequest>;
+
+} // namespace
+
+static void drop_request_ref(gpointer data)
+{
+    delete static_cast<RequestRef*>(data);
+}
+
+static void add_file_type(GtkFileChooser* chooser, char const* name, char const* pattern)
+{
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, name);
+    gtk_file_filter_add_pattern(filter, pattern);
+    gtk_file_chooser_add_filter(chooser, filter); // Takes the floating reference.
+}
+
+static void set_starting_folder(GtkFileChooser* chooser, std::string const& folder)
+{
+    std::error_code error;
+    if (!folder.empty() && std::filesystem::is_directory(folder, error))
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+}
+
+static GtkFileChooserNative* make_dialog(DialogRequest const& request)
+{
+    GtkFileChooserNative* dialog = nullptr;
+    if (request.kind == DialogKind::Save) {
+        dialog = gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                             nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        add_file_type(chooser, "PNG", "*.png");
+        add_file_type(chooser, "JPEG", "*.jpg");
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        set_starting_folder(chooser, request.folder);
+        gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    } else {
+        dialog = gtk_file_chooser_native_new(
+            "Папка скриншотов", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+        set_starting_folder(GTK_FILE_CHOOSER(dialog), request.folder);
+    }
+    return dialog;
+}
+
+static void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
+{
+    auto const& request = *static_cast<RequestRef*>(data);
+    std::optional<std::filesystem::path> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        g_autofree char* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (filename != nullptr)
+            chosen = std::filesystem::path(filename);
+    }
+    request->answer(std::move(chosen));
+    // The last reference: the dialog goes once this signal's emission ends.
+    g_object_unref(dialog);
+}
+
+// A dialog destroyed without answering (the program ends) answers nothing.
+static void on_dialog_gone(gpointer data, GClosure*)
+{
+    (*static_cast<RequestRef*>(data))->answer(std::nullopt);
+    drop_request_ref(data);
+}
+
+static gboolean show_dialog(gpointer data)
+{
+    auto const& request = *static_cast<RequestRef*>(data);
+    request->shown = true;
+    GtkFileChooserNative* dialog = make_dialog(*request);
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new RequestRef(request),
+                          on_dialog_gone, GConnectFlags(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    return G_SOURCE_REMOVE;
+}
+
+// A request dropped before the main loop ran it (the loop ended) answers nothing.
+static void on_show_dropped(gpointer data)
+{
+    auto const& request = *static_cast<RequestRef*>(data);
+    if (!request->shown)
+        request->answer(std::nullopt);
+    drop_request_ref(data);
+}
+
+static std::optional<std::filesystem::path> run_dialog(DialogKind kind, std::string const& folder,
+                                                       std::string const& suggested_name)
+{
+    // On the UI thread the wait below would stop the very loop that runs the dialog.
+    VERIFY(!g_main_context_is_owner(g_main_context_default()));
+    auto request = std::make_shared<DialogRequest>();
+    request->kind = kind;
+    request->folder = folder;
+    request->suggested_name = suggested_name;
+    // An idle source, not g_main_context_invoke: that one would run the dialog right here on
+    // this thread whenever the main context happens to be free.
+    g_idle_add_full(G_PRIORITY_DEFAULT, show_dialog, new RequestRef(request), on_show_dropped);
+    std::unique_lock lock(request->mutex);
+    request->answered_signal.wait(lock, [&] { return request->answered; });
+    return std::move(request->chosen);
+}
+
+std::optional<ChosenPath> choose_save_path(std::string const& folder,
+                                           std::string const& suggested_name)
+{
+    auto path = run_dialog(DialogKind::Save, folder, suggested_name);
+    if (!path)
+        return std::nullopt;
+    std::string text = to_utf8_lossy(path->native());
+    return ChosenPath { std::move(*path), std::move(text) };
+}
+
+std::optional<std::string> choose_folder_dialog(std::string const& folder)
+{
+    auto path = run_dialog(DialogKind::Folder, folder, {});
+    if (!path)
+        return std::nullopt;
+    return to_utf8_lossy(path->native());
+}
+
+} // namespace platform
