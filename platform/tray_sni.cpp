@@ -1,6 +1,7 @@
 #include "platform/tray.h"
 
 #include "base/verify.h"
+#include "platform/internal/dbus_call.h"
 #include "platform/internal/gobject_ptr.h"
 #include "platform/internal/owned_id.h"
 #include "platform/internal/owner_thread.h"
@@ -248,20 +249,10 @@ class SniTray final : public Tray {
         if (m_watcher_present == Known::NotYet || m_name_owned == Known::NotYet || !m_menu_exported)
             return;
         m_pending.reset(g_cancellable_new());
-        g_dbus_connection_call(
-            m_bus.get(), watcher_name, watcher_path, watcher_name, "RegisterStatusNotifierItem",
-            g_variant_new("(s)", m_bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-            m_pending.get(),
-            [](GObject* bus, GAsyncResult* result, gpointer self) {
-                g_autoptr(GError) error = nullptr;
-                g_autoptr(GVariant) reply =
-                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-                // A cancelled call may outlive the tray: touch nothing then.
-                if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-                    return;
-                static_cast<SniTray*>(self)->registration_answered(reply != nullptr);
-            },
-            this);
+        call_unless_cancelled(
+            m_bus.get(), { watcher_name, watcher_path, watcher_name, "RegisterStatusNotifierItem" },
+            g_variant_new("(s)", m_bus_name.c_str()), m_pending.get(),
+            [this](bool accepted) { registration_answered(accepted); });
     }
 
     void registration_answered(bool accepted)

@@ -1,5 +1,7 @@
 #include "platform/internal/tray_menus.h"
 
+#include "platform/internal/dbus_call.h"
+
 #include <libdbusmenu-glib/menuitem.h>
 
 #include <algorithm>
@@ -89,21 +91,11 @@ void TrayDbusMenu::when_exported(GDBusConnection* bus, std::function<void()> rea
 void TrayDbusMenu::probe()
 {
     m_probe.reset(g_cancellable_new());
-    g_dbus_connection_call(
-        m_bus.get(), g_dbus_connection_get_unique_name(m_bus.get()), m_object_path.c_str(),
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "com.canonical.dbusmenu", "Version"), nullptr, G_DBUS_CALL_FLAGS_NONE,
-        -1, m_probe.get(),
-        [](GObject* bus, GAsyncResult* result, gpointer self) {
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(GVariant) reply =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-            // A cancelled probe may outlive the menu: touch nothing then.
-            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-                return;
-            static_cast<TrayDbusMenu*>(self)->probe_answered(reply != nullptr);
-        },
-        this);
+    call_unless_cancelled(m_bus.get(),
+                          { g_dbus_connection_get_unique_name(m_bus.get()), m_object_path.c_str(),
+                            "org.freedesktop.DBus.Properties", "Get" },
+                          g_variant_new("(ss)", "com.canonical.dbusmenu", "Version"), m_probe.get(),
+                          [this](bool replied) { probe_answered(replied); });
 }
 
 void TrayDbusMenu::probe_answered(bool exported)

@@ -1,7 +1,7 @@
 #include "platform/key_grab.h"
 
+#include "tests/integration/platform/main_loop.h"
 #include "tests/integration/platform/xdotool.h"
-#include "tests/support/main_loop_wait.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(10);
 
 using platform::KeyChord;
 using platform::KeyState;
@@ -68,7 +70,7 @@ class KeyGrab : public testing::Test {
 
     void wait_for_events(std::size_t count)
     {
-        ASSERT_TRUE(test::run_main_loop_until([&] { return m_events.size() >= count; }))
+        ASSERT_TRUE(test::iterate_until([&] { return m_events.size() >= count; }, wait_limit))
             << "expected " << count << " key events, got " << m_events.size();
     }
 
@@ -131,10 +133,10 @@ TEST(KeyGrabHold, HoldingTheKeyGivesOnePress)
     XkbSetAutoRepeatRate(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, 20,
                          20);
     test::xdotool({ "keydown", "ctrl+shift+s" });
-    ASSERT_TRUE(test::run_main_loop_until([&] { return counter.presses() >= 4; }))
+    ASSERT_TRUE(test::iterate_until([&] { return counter.presses() >= 4; }, wait_limit))
         << "the server did not repeat the held key";
     test::xdotool({ "keyup", "ctrl+shift+s" });
-    ASSERT_TRUE(test::run_main_loop_until([&] { return events.size() >= 2; }));
+    ASSERT_TRUE(test::iterate_until([&] { return events.size() >= 2; }, wait_limit));
     EXPECT_EQ(events, (std::vector<KeyEvent> { { control_shift_s, KeyState::Pressed },
                                                { control_shift_s, KeyState::Released } }));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/main_loop_wait.h"
+#include "tests/integration/platform/main_loop.h"
 
 #include <gdk/gdk.h>
 #include <glib-unix.h>
@@ -55,7 +55,7 @@ class SystemTrayProcess {
                 return G_SOURCE_REMOVE;
             },
             &readable);
-        if (!run_main_loop_until([&] { return readable; })) {
+        if (!iterate_until([&] { return readable; }, std::chrono::seconds(10))) {
             g_source_remove(source);
             return std::nullopt;
         }

@@ -1,8 +1,8 @@
 #include "platform/tray.h"
 
+#include "tests/integration/platform/main_loop.h"
 #include "tests/integration/platform/system_tray_process.h"
 #include "tests/integration/platform/xdotool.h"
-#include "tests/support/main_loop_wait.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(10);
 
 using GVariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
 
@@ -51,7 +53,8 @@ GVariantPtr call(GDBusConnection* bus, std::string const& destination, char cons
             answer.done = true;
         },
         &answer);
-    EXPECT_TRUE(test::run_main_loop_until([&] { return answer.done; })) << method << " unanswered";
+    EXPECT_TRUE(test::iterate_until([&] { return answer.done; }, wait_limit))
+        << method << " unanswered";
     EXPECT_EQ(answer.error, "") << method;
     return GVariantPtr(answer.reply, g_variant_unref);
 }
@@ -97,7 +100,7 @@ class FakeWatcher {
                 static_cast<FakeWatcher*>(self)->m_owns_name = true;
             },
             nullptr, this, nullptr);
-        EXPECT_TRUE(test::run_main_loop_until([&] { return m_owns_name; }))
+        EXPECT_TRUE(test::iterate_until([&] { return m_owns_name; }, wait_limit))
             << "the fake watcher did not get its name";
     }
     ~FakeWatcher()
@@ -117,7 +120,7 @@ class FakeWatcher {
 
     bool wait_for_registrations(std::size_t count)
     {
-        return test::run_main_loop_until([&] { return m_registrations.size() >= count; });
+        return test::iterate_until([&] { return m_registrations.size() >= count; }, wait_limit);
     }
 
   private:
@@ -141,47 +144,6 @@ platform::TrayImage test_icon()
     icon.rgba[3] = 0x80;
     return icon;
 }
-
-class Tray : public testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
-
-    void create_tray()
-    {
-        auto tray =
-            platform::Tray::create({ "test-tray",
-                                     test_icon(),
-                                     { { "capture", "Сделать скриншот" },
-                                       { "settings", "Настройки" },
-                                       { "quit", "Выход" } },
-                                     [this](std::string_view id) { m_chosen.emplace_back(id); },
-                                     [this] { ++m_primary_clicks; } });
-        ASSERT_TRUE(tray.has_value()) << tray.error();
-        m_tray = std::move(*tray);
-    }
-
-    bool wait_for_host(platform::TrayHost host)
-    {
-        return test::run_main_loop_until([&] { return m_tray->host() == host; });
-    }
-
-    // Registers with a fresh watcher and gives the name the item registered under.
-    std::string registered_item(FakeWatcher& watcher)
-    {
-        EXPECT_TRUE(watcher.wait_for_registrations(1)) << "the item did not register";
-        return watcher.registrations().empty() ? "" : watcher.registrations()[0].service;
-    }
-
-    GVariantPtr item_call(FakeWatcher& watcher, char const* method, GVariant* parameters)
-    {
-        return call(watcher.bus(), registered_item(watcher), "/StatusNotifierItem",
-                    "org.kde.StatusNotifierItem", method, parameters);
-    }
-
-    std::unique_ptr<platform::Tray> m_tray;
-    std::vector<std::string> m_chosen;
-    int m_primary_clicks = 0;
-};
 
 // Whether a popup menu of this process is on screen.
 bool menu_is_open()
@@ -225,6 +187,61 @@ std::vector<MenuEntry> menu_entries(GVariant* layout_reply)
     return entries;
 }
 
+class Tray : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+    void create_tray()
+    {
+        auto tray =
+            platform::Tray::create({ "test-tray",
+                                     test_icon(),
+                                     { { "capture", "Сделать скриншот" },
+                                       { "settings", "Настройки" },
+                                       { "quit", "Выход" } },
+                                     [this](std::string_view id) { m_chosen.emplace_back(id); },
+                                     [this] { ++m_primary_clicks; } });
+        ASSERT_TRUE(tray.has_value()) << tray.error();
+        m_tray = std::move(*tray);
+    }
+
+    bool wait_for_host(platform::TrayHost host)
+    {
+        return test::iterate_until([&] { return m_tray->host() == host; }, wait_limit);
+    }
+
+    // Registers with a fresh watcher and gives the name the item registered under.
+    std::string registered_item(FakeWatcher& watcher)
+    {
+        EXPECT_TRUE(watcher.wait_for_registrations(1)) << "the item did not register";
+        return watcher.registrations().empty() ? "" : watcher.registrations()[0].service;
+    }
+
+    GVariantPtr item_call(FakeWatcher& watcher, char const* method, GVariant* parameters)
+    {
+        return call(watcher.bus(), registered_item(watcher), "/StatusNotifierItem",
+                    "org.kde.StatusNotifierItem", method, parameters);
+    }
+
+    GVariantPtr menu_call(FakeWatcher& watcher, char const* method, GVariant* parameters)
+    {
+        return call(watcher.bus(), registered_item(watcher), "/MenuBar", "com.canonical.dbusmenu",
+                    method, parameters);
+    }
+
+    // The top level of the menu as the host reads it.
+    std::vector<MenuEntry> menu_layout(FakeWatcher& watcher)
+    {
+        auto reply = menu_call(watcher, "GetLayout",
+                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        return reply ? menu_entries(reply.get()) : std::vector<MenuEntry> {};
+    }
+
+    std::unique_ptr<platform::Tray> m_tray;
+    std::vector<std::string> m_chosen;
+    int m_primary_clicks = 0;
+};
+
 } // namespace
 
 TEST_F(Tray, RegistersWithTheWatcher)
@@ -232,10 +249,12 @@ TEST_F(Tray, RegistersWithTheWatcher)
     FakeWatcher watcher;
     create_tray();
     bool status_icon_seen = false;
-    ASSERT_TRUE(test::run_main_loop_until([&] {
-        status_icon_seen |= m_tray->host() == platform::TrayHost::StatusIcon;
-        return m_tray->host() == platform::TrayHost::StatusNotifier;
-    }));
+    ASSERT_TRUE(test::iterate_until(
+        [&] {
+            status_icon_seen |= m_tray->host() == platform::TrayHost::StatusIcon;
+            return m_tray->host() == platform::TrayHost::StatusNotifier;
+        },
+        wait_limit));
     EXPECT_FALSE(status_icon_seen) << "the status icon came up although a watcher runs";
     auto service = registered_item(watcher);
     EXPECT_EQ(service.rfind("org.kde.StatusNotifierItem-", 0), 0u) << service;
@@ -313,11 +332,7 @@ TEST_F(Tray, MenuLayoutHasTheItemsInOrder)
 {
     FakeWatcher watcher;
     create_tray();
-    auto service = registered_item(watcher);
-    auto reply = call(watcher.bus(), service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                      g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    ASSERT_TRUE(reply);
-    auto entries = menu_entries(reply.get());
+    auto entries = menu_layout(watcher);
     ASSERT_EQ(entries.size(), 3u);
     std::vector<std::string> labels;
     for (auto const& entry : entries) {
@@ -331,21 +346,17 @@ TEST_F(Tray, ClickedMenuEventChoosesTheItem)
 {
     FakeWatcher watcher;
     create_tray();
-    auto service = registered_item(watcher);
-    auto layout = call(watcher.bus(), service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                       g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    ASSERT_TRUE(layout);
-    auto entries = menu_entries(layout.get());
+    auto entries = menu_layout(watcher);
     ASSERT_EQ(entries.size(), 3u);
 
     for (std::size_t pick : { 1u, 2u, 0u }) {
         SCOPED_TRACE(entries[pick].label);
-        ASSERT_TRUE(
-            call(watcher.bus(), service, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                 g_variant_new("(isvu)", entries[pick].id, "clicked", g_variant_new_int32(0), 0u)));
+        ASSERT_TRUE(menu_call(
+            watcher, "Event",
+            g_variant_new("(isvu)", entries[pick].id, "clicked", g_variant_new_int32(0), 0u)));
     }
     // dbusmenu may hand the click on from an idle callback.
-    ASSERT_TRUE(test::run_main_loop_until([&] { return m_chosen.size() >= 3; }));
+    ASSERT_TRUE(test::iterate_until([&] { return m_chosen.size() >= 3; }, wait_limit));
     EXPECT_EQ(m_chosen, (std::vector<std::string> { "settings", "quit", "capture" }));
     EXPECT_EQ(m_primary_clicks, 0);
 }
@@ -355,7 +366,7 @@ TEST_F(Tray, ContextMenuOpensTheMenu)
     FakeWatcher watcher;
     create_tray();
     ASSERT_TRUE(item_call(watcher, "ContextMenu", g_variant_new("(ii)", 50, 50)));
-    EXPECT_TRUE(test::run_main_loop_until(menu_is_open)) << "no menu opened";
+    EXPECT_TRUE(test::iterate_until(menu_is_open, wait_limit)) << "no menu opened";
 }
 
 TEST_F(Tray, WithoutWatcherItIsAStatusIcon)
@@ -379,7 +390,7 @@ class TrayStatusIcon : public Tray {
         test::xdotool({ "mousemove", "--sync", std::to_string(centre->first),
                         std::to_string(centre->second) });
         // The tray may still be giving the icon its size: wait until it is under the pointer.
-        ASSERT_TRUE(test::run_main_loop_until(pointer_is_over_our_window))
+        ASSERT_TRUE(test::iterate_until(pointer_is_over_our_window, wait_limit))
             << "the icon is not under the pointer";
     }
 
@@ -405,18 +416,18 @@ TEST_F(TrayStatusIcon, PrimaryClickCountsOnTheLeftButtonRelease)
     test::handle_pending_events();
     EXPECT_EQ(m_primary_clicks, 0) << "the press counted as a click";
     test::xdotool({ "mouseup", "1" });
-    EXPECT_TRUE(test::run_main_loop_until([&] { return m_primary_clicks == 1; }));
+    EXPECT_TRUE(test::iterate_until([&] { return m_primary_clicks == 1; }, wait_limit));
     EXPECT_FALSE(menu_is_open());
 }
 
 TEST_F(TrayStatusIcon, RightButtonOpensTheMenu)
 {
     test::xdotool({ "click", "3" });
-    ASSERT_TRUE(test::run_main_loop_until(menu_is_open)) << "no menu opened";
+    ASSERT_TRUE(test::iterate_until(menu_is_open, wait_limit)) << "no menu opened";
     EXPECT_EQ(m_primary_clicks, 0);
     // The open menu has the keyboard: the second item is "settings".
     test::xdotool({ "key", "Down", "Down", "Return" });
-    ASSERT_TRUE(test::run_main_loop_until([&] { return !m_chosen.empty(); }));
+    ASSERT_TRUE(test::iterate_until([&] { return !m_chosen.empty(); }, wait_limit));
     EXPECT_EQ(m_chosen, std::vector<std::string> { "settings" });
 }
 

@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "tests/support/main_loop_wait.h"
+#include "tests/integration/platform/main_loop.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,6 +18,31 @@
 #include <optional>
 
 namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(10);
+
+// Runs the default main context until the child process ends; returns its wait status, or -1
+// when it did not end within the limit.
+int wait_for_child(GPid pid)
+{
+    int status = -1;
+    bool ended = false;
+    struct Watch {
+        int* status;
+        bool* ended;
+    } watch { &status, &ended };
+    auto source = g_child_watch_add(
+        pid,
+        [](GPid, gint wait_status, gpointer data) {
+            auto* watch = static_cast<Watch*>(data);
+            *watch->status = wait_status;
+            *watch->ended = true;
+        },
+        &watch);
+    if (!test::iterate_until([&] { return ended; }, std::chrono::seconds(30)))
+        g_source_remove(source);
+    return status;
+}
 
 constexpr char const* identifier = "org.example.single";
 
@@ -167,8 +192,8 @@ TEST_F(SingleInstance, SecondStartHandsOverArgumentsAndWorkingDirectory)
             return 3;
         return start_and_hand_over({ "--tray", "two words", "" });
     });
-    EXPECT_EQ(exit_code(test::wait_for_child(child)), 0);
-    ASSERT_TRUE(test::run_main_loop_until([&] { return !m_received.empty(); }))
+    EXPECT_EQ(exit_code(wait_for_child(child)), 0);
+    ASSERT_TRUE(test::iterate_until([&] { return !m_received.empty(); }, wait_limit))
         << "no hand-over arrived";
     EXPECT_EQ(m_received[0].arguments, (std::vector<std::string> { "--tray", "two words", "" }));
     EXPECT_EQ(m_received[0].working_directory, elsewhere.string());
@@ -194,8 +219,7 @@ TEST_F(SingleInstance, TenSimultaneousStartsGiveExactlyOnePrimary)
                 return 91;
             if (!is_primary(*role))
                 return 0;
-            test::run_main_loop_until([&] { return received == starts - 1; },
-                                      std::chrono::seconds(30));
+            test::iterate_until([&] { return received == starts - 1; }, std::chrono::seconds(30));
             return 50 + received;
         }));
     }
@@ -247,8 +271,8 @@ TEST_F(SingleInstance, KilledPrimaryLeavesNoStaleLock)
     ASSERT_TRUE(is_primary(*role));
 
     auto second = fork_child([] { return start_and_hand_over({ "again" }); });
-    EXPECT_EQ(exit_code(test::wait_for_child(second)), 0);
-    ASSERT_TRUE(test::run_main_loop_until([&] { return !m_received.empty(); }));
+    EXPECT_EQ(exit_code(wait_for_child(second)), 0);
+    ASSERT_TRUE(test::iterate_until([&] { return !m_received.empty(); }, wait_limit));
     EXPECT_EQ(m_received[0].arguments, std::vector<std::string> { "again" });
 }
 
@@ -272,7 +296,8 @@ TEST_F(SingleInstance, DropsMalformedMessagesAndKeepsServing)
         ASSERT_TRUE(peer.connected());
         ASSERT_TRUE(peer.send_and_finish(bytes));
         std::optional<RawAnswer> answer;
-        ASSERT_TRUE(test::run_main_loop_until([&] { return (answer = peer.answer()).has_value(); }))
+        ASSERT_TRUE(
+            test::iterate_until([&] { return (answer = peer.answer()).has_value(); }, wait_limit))
             << "the server kept a malformed connection open";
         EXPECT_FALSE(answer->acknowledged);
     }
@@ -281,7 +306,8 @@ TEST_F(SingleInstance, DropsMalformedMessagesAndKeepsServing)
     RawPeer peer(socket_path());
     ASSERT_TRUE(peer.send_and_finish(frame(big_endian(1) + text_field("ok") + text_field("/w"))));
     std::optional<RawAnswer> answer;
-    ASSERT_TRUE(test::run_main_loop_until([&] { return (answer = peer.answer()).has_value(); }));
+    ASSERT_TRUE(
+        test::iterate_until([&] { return (answer = peer.answer()).has_value(); }, wait_limit));
     EXPECT_TRUE(answer->acknowledged);
     ASSERT_EQ(m_received.size(), 1u);
     EXPECT_EQ(m_received[0].arguments, std::vector<std::string> { "ok" });
@@ -308,11 +334,11 @@ TEST_F(SingleInstance, RefusesPeersOfAnotherUser)
         peer.send_and_finish(frame(big_endian(0) + text_field("/")));
         return peer.wait_for_close().acknowledged ? 5 : 0;
     });
-    EXPECT_EQ(exit_code(test::wait_for_child(child)), 0);
+    EXPECT_EQ(exit_code(wait_for_child(child)), 0);
     // A hand-over of our own after it proves the server went on and got nothing else.
     auto second = fork_child([] { return start_and_hand_over({ "ours" }); });
-    EXPECT_EQ(exit_code(test::wait_for_child(second)), 0);
-    ASSERT_TRUE(test::run_main_loop_until([&] { return !m_received.empty(); }));
+    EXPECT_EQ(exit_code(wait_for_child(second)), 0);
+    ASSERT_TRUE(test::iterate_until([&] { return !m_received.empty(); }, wait_limit));
     ASSERT_EQ(m_received.size(), 1u);
     EXPECT_EQ(m_received[0].arguments, std::vector<std::string> { "ours" });
 }
@@ -329,12 +355,18 @@ TEST_F(SingleInstance, RefusesInvalidIdentifiers)
     }
 }
 
+// Where the lock and socket go when there is no runtime folder.
+static std::string private_tmp_folder(std::string const& identifier)
+{
+    return "/tmp/" + identifier + "-" + std::to_string(getuid());
+}
+
 TEST(SingleInstanceFolder, RefusesATmpFolderThatIsNotPrivate)
 {
     test::ScopedEnv env;
     env.set("XDG_RUNTIME_DIR", std::nullopt);
     std::string id = "org.example.unsafe-" + std::to_string(getpid());
-    auto folder = "/tmp/" + id + "-" + std::to_string(getuid());
+    auto folder = private_tmp_folder(id);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     chmod(folder.c_str(), 0755);
     auto role = platform::acquire_single_instance({ id, {}, {} });
@@ -348,7 +380,7 @@ TEST(SingleInstanceFolder, MakesAPrivateTmpFolderWithoutRuntimeDir)
     test::ScopedEnv env;
     env.set("XDG_RUNTIME_DIR", std::nullopt);
     std::string id = "org.example.private-" + std::to_string(getpid());
-    auto folder = "/tmp/" + id + "-" + std::to_string(getuid());
+    auto folder = private_tmp_folder(id);
     {
         auto role = platform::acquire_single_instance({ id, {}, {} });
         ASSERT_TRUE(role.has_value()) << role.error();

@@ -2,7 +2,7 @@
 // tray would be (an icon docked into a socket of its own process gets its input differently).
 // It prints "ready" once it owns the tray selection, then "icon X Y" (the middle of the docked
 // icon) once an icon has docked and shows, and runs until it is killed.
-#include "tests/support/main_loop_wait.h"
+#include "tests/integration/platform/main_loop.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -15,6 +15,8 @@
 #include <utility>
 
 namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(10);
 
 // A minimal XEmbed system tray on screen 0: it owns the tray selection, announces itself and
 // embeds whichever icon asks to dock into a socket of its 48 × 48 window at (100, 100).
@@ -63,10 +65,12 @@ class FakeSystemTray {
     // Waits until an icon is docked and shown; false when none came.
     bool wait_for_icon()
     {
-        return test::run_main_loop_until([&] {
-            auto* plug = gtk_socket_get_plug_window(GTK_SOCKET(m_socket));
-            return plug != nullptr && gdk_window_is_viewable(plug);
-        });
+        return test::iterate_until(
+            [&] {
+                auto* plug = gtk_socket_get_plug_window(GTK_SOCKET(m_socket));
+                return plug != nullptr && gdk_window_is_viewable(plug);
+            },
+            wait_limit);
     }
 
     // The middle of the docked icon, in screen coordinates.
