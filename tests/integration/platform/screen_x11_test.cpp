@@ -1,11 +1,11 @@
 #include "platform/screen.h"
 
+#include "tests/integration/platform/program_run.h"
 #include "tests/integration/platform/x_server.h"
 #include "tests/support/scoped_env.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -108,18 +108,22 @@ std::vector<int> own_segments()
     return ids;
 }
 
-void run(std::vector<std::string> arguments)
+void xrandr(std::vector<std::string> arguments)
 {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int status = 0;
-    g_autoptr(GError) error = nullptr;
-    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                             nullptr, nullptr, &status, &error))
-        << error->message;
-    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << arguments[0] << " failed";
+    arguments.insert(arguments.begin(), "xrandr");
+    ASSERT_TRUE(test::run_while_serving(arguments).succeeded) << "xrandr failed";
+}
+
+// Reads and expects the whole root window, painted with the pattern of seed.
+void expect_whole_screen(platform::ScreenReader& reader, Size size, int seed)
+{
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.x, 0);
+    EXPECT_EQ(pixels->area.y, 0);
+    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
+    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
+    expect_pattern(*pixels, seed);
 }
 
 } // namespace
@@ -128,13 +132,7 @@ TEST(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
 {
     Size size = paint_root(0);
     platform::ScreenReader reader;
-    auto pixels = reader.read_virtual_screen();
-    ASSERT_TRUE(pixels.has_value()) << pixels.error();
-    EXPECT_EQ(pixels->area.x, 0);
-    EXPECT_EQ(pixels->area.y, 0);
-    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
-    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
-    expect_pattern(*pixels, 0);
+    expect_whole_screen(reader, size, 0);
 }
 
 TEST(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
@@ -170,8 +168,8 @@ TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
     ASSERT_EQ(segments_before.size(), 1u);
 
     // One monitor replaces the screen's own, a second one stands apart; neither covers 0,0.
-    run({ "xrandr", "--setmonitor", "first", "800/200x600/150+100+50", "screen" });
-    run({ "xrandr", "--setmonitor", "second", "300/80x200/50+1000+700", "none" });
+    xrandr({ "--setmonitor", "first", "800/200x600/150+100+50", "screen" });
+    xrandr({ "--setmonitor", "second", "300/80x200/50+1000+700", "none" });
     auto pixels = reader.read_virtual_screen();
     ASSERT_TRUE(pixels.has_value()) << pixels.error();
     EXPECT_EQ(pixels->area.x, 100);
@@ -187,34 +185,32 @@ TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
 TEST(ScreenReader, LeavesOutWhatAMonitorHasBeyondTheScreen)
 {
     Size size = paint_root(4);
-    run({ "xrandr", "--setmonitor", "beyond",
-          "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
-              std::to_string(size.height - 100),
-          "none" });
+    xrandr({ "--setmonitor", "beyond",
+             "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
+                 std::to_string(size.height - 100),
+             "none" });
     platform::ScreenReader reader;
-    auto pixels = reader.read_virtual_screen();
-    ASSERT_TRUE(pixels.has_value()) << pixels.error();
-    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
-    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
-    expect_pattern(*pixels, 4);
+    expect_whole_screen(reader, size, 4);
+}
+
+// Reads the whole screen of another server twice with one reader and compares the pixels.
+static void expect_reads_on(test::ExtraXServer const& server, Size size, int seed)
+{
+    test::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    paint_root(seed);
+    platform::ScreenReader reader;
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        expect_whole_screen(reader, size, seed);
+    }
 }
 
 TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
 {
     test::ExtraXServer server({ "-screen", "0", "640x480x24", "-extension", "MIT-SHM" });
     ASSERT_FALSE(server.display().empty());
-    test::ScopedEnv env;
-    env.set("DISPLAY", server.display());
-    paint_root(5);
-    platform::ScreenReader reader;
-    for (int read = 0; read < 2; ++read) {
-        SCOPED_TRACE(read);
-        auto pixels = reader.read_virtual_screen();
-        ASSERT_TRUE(pixels.has_value()) << pixels.error();
-        EXPECT_EQ(pixels->area.width, 640u);
-        EXPECT_EQ(pixels->area.height, 480u);
-        expect_pattern(*pixels, 5);
-    }
+    expect_reads_on(server, { 640, 480 }, 5);
     EXPECT_TRUE(own_segments().empty());
 }
 
@@ -225,17 +221,7 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
     test::ExtraXServer server({ "-screen", "0", "320x200x24" }, { "unshare", "--ipc" });
     if (server.display().empty())
         GTEST_SKIP() << "no server in a separate IPC namespace (unshare needs privileges)";
-    test::ScopedEnv env;
-    env.set("DISPLAY", server.display());
-    paint_root(7);
-    platform::ScreenReader reader;
-    for (int read = 0; read < 2; ++read) {
-        SCOPED_TRACE(read);
-        auto pixels = reader.read_virtual_screen();
-        ASSERT_TRUE(pixels.has_value()) << pixels.error();
-        EXPECT_EQ(pixels->area.width, 320u);
-        expect_pattern(*pixels, 7);
-    }
+    expect_reads_on(server, { 320, 200 }, 7);
     EXPECT_TRUE(own_segments().empty());
 }
 
@@ -243,17 +229,7 @@ TEST(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
 {
     test::ExtraXServer server({ "-screen", "0", "333x222x24", "-extension", "RANDR" });
     ASSERT_FALSE(server.display().empty());
-    test::ScopedEnv env;
-    env.set("DISPLAY", server.display());
-    paint_root(6);
-    platform::ScreenReader reader;
-    auto pixels = reader.read_virtual_screen();
-    ASSERT_TRUE(pixels.has_value()) << pixels.error();
-    EXPECT_EQ(pixels->area.x, 0);
-    EXPECT_EQ(pixels->area.y, 0);
-    EXPECT_EQ(pixels->area.width, 333u);
-    EXPECT_EQ(pixels->area.height, 222u);
-    expect_pattern(*pixels, 6);
+    expect_reads_on(server, { 333, 222 }, 6);
 }
 
 TEST(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
