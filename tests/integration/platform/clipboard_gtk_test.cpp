@@ -1,6 +1,6 @@
 #include "platform/clipboard.h"
 
-#include "tests/integration/platform/program_run.h"
+#include "tests/integration/platform/main_loop.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 #include "platform/dialogs.h"
 
-#include "tests/integration/platform/program_run.h"
+#include "tests/integration/platform/main_loop.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,7 +56,7 @@ template <typename Answer> class DialogCall {
                 if (GTK_IS_DIALOG(window->data))
                     gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
             g_list_free(windows);
-            if (!test::run_main_loop_until([this] { return done(); }, std::chrono::seconds(10))) {
+            if (!test::iterate_until([this] { return done(); }, std::chrono::seconds(10))) {
                 std::fprintf(stderr, "the dialog call never ended\n");
                 std::abort();
             }
@@ -68,7 +68,7 @@ template <typename Answer> class DialogCall {
     // Waits, serving the main loop, until the call has answered.
     std::optional<Answer> answer()
     {
-        EXPECT_TRUE(test::run_main_loop_until([this] { return done(); }, std::chrono::seconds(60)))
+        EXPECT_TRUE(test::iterate_until([this] { return done(); }, std::chrono::seconds(60)))
             << "the dialog call did not answer";
         return m_answer;
     }
@@ -102,8 +102,8 @@ GtkWindow* open_file_dialog()
 // Waits for the file dialog to be on the screen.
 GtkWindow* wait_for_file_dialog()
 {
-    EXPECT_TRUE(test::run_main_loop_until([] { return open_file_dialog() != nullptr; },
-                                          std::chrono::seconds(30)))
+    EXPECT_TRUE(
+        test::iterate_until([] { return open_file_dialog() != nullptr; }, std::chrono::seconds(30)))
         << "no file dialog appeared";
     return open_file_dialog();
 }

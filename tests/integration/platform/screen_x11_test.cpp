@@ -1,6 +1,6 @@
 #include "platform/screen.h"
 
-#include "tests/integration/platform/program_run.h"
+#include "tests/integration/platform/main_loop.h"
 #include "tests/integration/platform/x_server.h"
 #include "tests/support/scoped_env.h"
 

@@ -1,15 +1,32 @@
 #pragma once
 
-#include "tests/support/main_loop_wait.h"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace test {
+
+// Runs the default main context until done() holds or limit passes; false on the time-out.
+inline bool iterate_until(std::function<bool()> const& done, std::chrono::seconds limit)
+{
+    bool timed_out = false;
+    guint timer = g_timeout_add_seconds(
+        guint(limit.count()),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    while (!done() && !timed_out)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!timed_out)
+        g_source_remove(timer);
+    return !timed_out;
+}
 
 struct ProgramRun {
     bool succeeded = false;
@@ -45,10 +62,10 @@ inline ProgramRun run_while_serving(std::vector<std::string> const& arguments,
             outcome->finished = true;
         },
         &outcome);
-    if (!run_main_loop_until([&] { return outcome.finished; }, limit)) {
+    if (!iterate_until([&] { return outcome.finished; }, limit)) {
         ADD_FAILURE() << arguments[0] << " did not end within " << limit.count() << " s";
         g_subprocess_force_exit(process);
-        run_main_loop_until([&] { return outcome.finished; }, std::chrono::seconds(10));
+        iterate_until([&] { return outcome.finished; }, std::chrono::seconds(10));
     }
     ProgramRun run;
     if (outcome.output) {
