@@ -1,0 +1,87 @@
+// The harness's own pieces that the program tests lean on, checked against the X server and
+// the session bus themselves.
+#include "tests/e2e/support/image.h"
+#include "tests/e2e/support/pattern_window.h"
+#include "tests/e2e/support/screenshots.h"
+#include "tests/support/fake_status_notifier_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+GDBusConnection* private_bus_connection()
+{
+    g_autoptr(GError) error = nullptr;
+    g_autofree char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    EXPECT_TRUE(address) << error->message;
+    auto* connection = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    EXPECT_TRUE(connection) << error->message;
+    return connection;
+}
+
+} // namespace
+
+TEST(Harness, PatternWindowShowsItsPatternOnTheScreen)
+{
+    constexpr int left = 120, top = 70, width = 97, height = 61;
+    PatternWindow pattern(left, top, width, height);
+    auto screenshot = save_screenshot("pattern");
+    ASSERT_TRUE(screenshot);
+    auto screen = read_image_file(*screenshot);
+    ASSERT_TRUE(screen);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (screen->at(left + x, top + y) != PatternWindow::pattern(x, y) && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << screen->at(left + x, top + y)
+                              << " instead of " << PatternWindow::pattern(x, y);
+    EXPECT_EQ(wrong, 0);
+    // Outside, the root window's black.
+    EXPECT_EQ(screen->at(left - 1, top), (Rgb { 0, 0, 0 }));
+    EXPECT_EQ(screen->at(left + width, top + height - 1), (Rgb { 0, 0, 0 }));
+}
+
+TEST(Harness, FakeWatcherListsItemsUntilTheyLeaveTheBus)
+{
+    test::FakeStatusNotifierHost host;
+    auto* item_connection = private_bus_connection();
+    ASSERT_TRUE(item_connection);
+    std::string unique = g_dbus_connection_get_unique_name(item_connection);
+
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) registered = g_dbus_connection_call_sync(
+        item_connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+        "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem",
+        g_variant_new("(s)", "/org/example/Item"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        &error);
+    ASSERT_TRUE(registered) << error->message;
+    auto item = host.wait_for_item();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->bus_name, unique);
+    EXPECT_EQ(item->object_path, "/org/example/Item");
+
+    auto property = [&](char const* name) {
+        return host.call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                         "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", name));
+    };
+    auto listed = property("RegisteredStatusNotifierItems");
+    ASSERT_TRUE(listed);
+    g_autofree char* listed_text = g_variant_print(listed.get(), FALSE);
+    EXPECT_EQ(listed_text, "(<['" + unique + "/org/example/Item']>,)");
+    auto host_registered = property("IsStatusNotifierHostRegistered");
+    ASSERT_TRUE(host_registered);
+    g_autofree char* host_text = g_variant_print(host_registered.get(), FALSE);
+    EXPECT_STREQ(host_text, "(<true>,)");
+
+    g_dbus_connection_close_sync(item_connection, nullptr, nullptr);
+    g_object_unref(item_connection);
+    EXPECT_TRUE(host.wait_for_no_items());
+    EXPECT_EQ(host.registrations().size(), 1u);
+}

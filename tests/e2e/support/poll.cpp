@@ -1,0 +1,19 @@
+#include "tests/e2e/support/poll.h"
+
+#include <thread>
+
+namespace e2e {
+
+bool poll_until(std::function<bool()> const& done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds interval)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(interval);
+    }
+    return true;
+}
+
+} // namespace e2e
