@@ -1,7 +1,5 @@
 #include "tests/support/fake_status_notifier_host.h"
 
-#include "tests/support/main_loop_wait.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +30,25 @@ constexpr char const* item_interface = "org.kde.StatusNotifierItem";
 std::string listed_name(RegisteredItem const& item)
 {
     return item.bus_name + item.object_path;
+}
+
+// Runs the default main context until done() holds (looked at after every wake-up) or limit
+// passes; whether it held.
+bool run_default_context_until(std::function<bool()> const& done, std::chrono::milliseconds limit)
+{
+    bool timed_out = false;
+    guint timer = g_timeout_add(
+        guint(limit.count()),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    while (!done() && !timed_out)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!timed_out)
+        g_source_remove(timer);
+    return done();
 }
 
 } // namespace
@@ -207,7 +224,7 @@ void FakeStatusNotifierHost::changed()
 
 bool FakeStatusNotifierHost::wait(std::function<bool()> const& done, std::chrono::milliseconds limit)
 {
-    return run_main_loop_until(done, limit);
+    return run_default_context_until(done, limit);
 }
 
 std::vector<RegisteredItem> FakeStatusNotifierHost::registrations() const
@@ -282,7 +299,7 @@ GVariantPtr FakeStatusNotifierHost::call(std::string const& bus_name,
     if (!wait([&] { return answer.done; }, limit + std::chrono::seconds(5))) {
         ADD_FAILURE() << method << " on " << bus_name << " was not answered";
         // The callback still refers to the answer: let it come before the answer goes.
-        run_main_loop_until([&] { return answer.done; }, std::chrono::minutes(1));
+        run_default_context_until([&] { return answer.done; }, std::chrono::minutes(1));
     }
     EXPECT_EQ(answer.error, "") << method << " on " << bus_name << object_path;
     return GVariantPtr(answer.reply, g_variant_unref);
