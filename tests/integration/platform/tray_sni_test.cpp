@@ -3,6 +3,7 @@
 #include "tests/integration/platform/main_loop.h"
 #include "tests/integration/platform/system_tray_process.h"
 #include "tests/integration/platform/xdotool.h"
+#include "tests/support/fake_status_notifier_host.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -16,121 +17,9 @@ namespace {
 
 constexpr auto wait_limit = std::chrono::seconds(10);
 
-using GVariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
-
-// A connection to the session bus of the test's own, apart from the tray's.
-GDBusConnection* new_bus_connection()
-{
-    g_autoptr(GError) error = nullptr;
-    g_autofree char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (address == nullptr)
-        return nullptr;
-    return g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-}
-
-// Calls a method and runs the main loop until the answer is there (the tray answers on it).
-GVariantPtr call(GDBusConnection* bus, std::string const& destination, char const* path,
-                 char const* interface, char const* method, GVariant* parameters)
-{
-    struct Answer {
-        bool done = false;
-        GVariant* reply = nullptr;
-        std::string error;
-    } answer;
-    g_dbus_connection_call(
-        bus, destination.c_str(), path, interface, method, parameters, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto& answer = *static_cast<Answer*>(data);
-            g_autoptr(GError) error = nullptr;
-            answer.reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (error)
-                answer.error = error->message;
-            answer.done = true;
-        },
-        &answer);
-    EXPECT_TRUE(test::iterate_until([&] { return answer.done; }, wait_limit))
-        << method << " unanswered";
-    EXPECT_EQ(answer.error, "") << method;
-    return GVariantPtr(answer.reply, g_variant_unref);
-}
-
-constexpr char const* watcher_xml = R"xml(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  </interface>
-</node>)xml";
-
-// Stands in for the desktop's StatusNotifierWatcher on the private session bus.
-class FakeWatcher {
-  public:
-    enum class Answer { Accept, Refuse };
-
-    explicit FakeWatcher(Answer answer = Answer::Accept)
-        : m_bus(new_bus_connection()), m_answer(answer)
-    {
-        static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(watcher_xml, nullptr);
-        static GDBusInterfaceVTable const vtable {
-            .method_call =
-                [](GDBusConnection*, char const* sender, char const*, char const*, char const*,
-                   GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-                    char const* service = nullptr;
-                    g_variant_get(parameters, "(&s)", &service);
-                    auto& watcher = *static_cast<FakeWatcher*>(self);
-                    watcher.m_registrations.push_back({ service, sender });
-                    if (watcher.m_answer == Answer::Refuse)
-                        g_dbus_method_invocation_return_dbus_error(
-                            invocation, "org.kde.StatusNotifierWatcher.Error", "refused");
-                    else
-                        g_dbus_method_invocation_return_value(invocation, nullptr);
-                },
-            .get_property = nullptr,
-            .set_property = nullptr,
-            .padding = {},
-        };
-        m_object = g_dbus_connection_register_object(
-            m_bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr, nullptr);
-        m_name = g_bus_own_name_on_connection(
-            m_bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, char const*, gpointer self) {
-                static_cast<FakeWatcher*>(self)->m_owns_name = true;
-            },
-            nullptr, this, nullptr);
-        EXPECT_TRUE(test::iterate_until([&] { return m_owns_name; }, wait_limit))
-            << "the fake watcher did not get its name";
-    }
-    ~FakeWatcher()
-    {
-        g_bus_unown_name(m_name);
-        g_dbus_connection_unregister_object(m_bus, m_object);
-        g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
-        g_object_unref(m_bus);
-    }
-
-    struct Registration {
-        std::string service;
-        std::string sender;
-    };
-    std::vector<Registration> const& registrations() const { return m_registrations; }
-    GDBusConnection* bus() const { return m_bus; }
-
-    bool wait_for_registrations(std::size_t count)
-    {
-        return test::iterate_until([&] { return m_registrations.size() >= count; }, wait_limit);
-    }
-
-  private:
-    GDBusConnection* m_bus;
-    Answer m_answer;
-    guint m_object = 0;
-    guint m_name = 0;
-    bool m_owns_name = false;
-    std::vector<Registration> m_registrations;
-};
+using test::FakeStatusNotifierHost;
+using test::GVariantPtr;
+using test::RegisteredItem;
 
 // A 32 × 32 icon whose first pixel differs from the rest, to see the byte order.
 platform::TrayImage test_icon()
@@ -158,35 +47,6 @@ bool menu_is_open()
     return shown;
 }
 
-struct MenuEntry {
-    int id;
-    std::string label;
-    std::string type;
-};
-
-std::vector<MenuEntry> menu_entries(GVariant* layout_reply)
-{
-    guint revision = 0;
-    g_autoptr(GVariant) layout = nullptr;
-    g_variant_get(layout_reply, "(u@(ia{sv}av))", &revision, &layout);
-    g_autoptr(GVariant) children = g_variant_get_child_value(layout, 2);
-    std::vector<MenuEntry> entries;
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-        g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
-        g_autoptr(GVariant) child = g_variant_get_variant(boxed);
-        gint32 id = 0;
-        g_autoptr(GVariant) properties = nullptr;
-        g_variant_get_child(child, 0, "i", &id);
-        properties = g_variant_get_child_value(child, 1);
-        char const* label = "";
-        char const* type = "";
-        g_variant_lookup(properties, "label", "&s", &label);
-        g_variant_lookup(properties, "type", "&s", &type);
-        entries.push_back({ id, label, type });
-    }
-    return entries;
-}
-
 class Tray : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -210,31 +70,18 @@ class Tray : public testing::Test {
         return test::iterate_until([&] { return m_tray->host() == host; }, wait_limit);
     }
 
-    // Registers with a fresh watcher and gives the name the item registered under.
-    std::string registered_item(FakeWatcher& watcher)
+    // The item, once it has registered with the watcher.
+    RegisteredItem registered_item(FakeStatusNotifierHost& watcher)
     {
-        EXPECT_TRUE(watcher.wait_for_registrations(1)) << "the item did not register";
-        return watcher.registrations().empty() ? "" : watcher.registrations()[0].service;
+        EXPECT_TRUE(watcher.wait_for_registrations(1, wait_limit)) << "the item did not register";
+        auto registrations = watcher.registrations();
+        return registrations.empty() ? RegisteredItem {} : registrations[0];
     }
 
-    GVariantPtr item_call(FakeWatcher& watcher, char const* method, GVariant* parameters)
+    GVariantPtr item_call(FakeStatusNotifierHost& watcher, char const* method,
+                          GVariant* parameters)
     {
-        return call(watcher.bus(), registered_item(watcher), "/StatusNotifierItem",
-                    "org.kde.StatusNotifierItem", method, parameters);
-    }
-
-    GVariantPtr menu_call(FakeWatcher& watcher, char const* method, GVariant* parameters)
-    {
-        return call(watcher.bus(), registered_item(watcher), "/MenuBar", "com.canonical.dbusmenu",
-                    method, parameters);
-    }
-
-    // The top level of the menu as the host reads it.
-    std::vector<MenuEntry> menu_layout(FakeWatcher& watcher)
-    {
-        auto reply = menu_call(watcher, "GetLayout",
-                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-        return reply ? menu_entries(reply.get()) : std::vector<MenuEntry> {};
+        return watcher.call_item(registered_item(watcher), method, parameters);
     }
 
     std::unique_ptr<platform::Tray> m_tray;
@@ -246,7 +93,7 @@ class Tray : public testing::Test {
 
 TEST_F(Tray, RegistersWithTheWatcher)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
     bool status_icon_seen = false;
     ASSERT_TRUE(test::iterate_until(
@@ -256,26 +103,26 @@ TEST_F(Tray, RegistersWithTheWatcher)
         },
         wait_limit));
     EXPECT_FALSE(status_icon_seen) << "the status icon came up although a watcher runs";
-    auto service = registered_item(watcher);
-    EXPECT_EQ(service.rfind("org.kde.StatusNotifierItem-", 0), 0u) << service;
+    auto item = registered_item(watcher);
+    EXPECT_EQ(item.service.rfind("org.kde.StatusNotifierItem-", 0), 0u) << item.service;
 
     // The name registered belongs to the connection that called.
-    auto owner =
-        call(watcher.bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-             "GetNameOwner", g_variant_new("(s)", service.c_str()));
+    auto owner = watcher.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus", "GetNameOwner",
+                              g_variant_new("(s)", item.service.c_str()));
     ASSERT_TRUE(owner);
     char const* unique = nullptr;
     g_variant_get(owner.get(), "(&s)", &unique);
-    EXPECT_EQ(unique, watcher.registrations()[0].sender);
+    EXPECT_EQ(unique, item.sender);
 }
 
 TEST_F(Tray, PropertiesReadBackWithoutTitleOrToolTip)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
-    auto reply = call(watcher.bus(), registered_item(watcher), "/StatusNotifierItem",
-                      "org.freedesktop.DBus.Properties", "GetAll",
-                      g_variant_new("(s)", "org.kde.StatusNotifierItem"));
+    auto item = registered_item(watcher);
+    auto reply = watcher.call(item.bus_name, item.object_path, "org.freedesktop.DBus.Properties",
+                              "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"));
     ASSERT_TRUE(reply);
     g_autoptr(GVariant) properties = g_variant_get_child_value(reply.get(), 0);
 
@@ -318,7 +165,7 @@ TEST_F(Tray, PropertiesReadBackWithoutTitleOrToolTip)
 
 TEST_F(Tray, ActivateIsThePrimaryClick)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
     ASSERT_TRUE(item_call(watcher, "SecondaryActivate", g_variant_new("(ii)", 1, 1)));
     ASSERT_TRUE(item_call(watcher, "Scroll", g_variant_new("(is)", 1, "vertical")));
@@ -330,12 +177,13 @@ TEST_F(Tray, ActivateIsThePrimaryClick)
 
 TEST_F(Tray, MenuLayoutHasTheItemsInOrder)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
-    auto entries = menu_layout(watcher);
-    ASSERT_EQ(entries.size(), 3u);
+    auto entries = watcher.menu(registered_item(watcher));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
     std::vector<std::string> labels;
-    for (auto const& entry : entries) {
+    for (auto const& entry : *entries) {
         labels.push_back(entry.label);
         EXPECT_EQ(entry.type, "") << "not a plain item: " << entry.label;
     }
@@ -344,16 +192,16 @@ TEST_F(Tray, MenuLayoutHasTheItemsInOrder)
 
 TEST_F(Tray, ClickedMenuEventChoosesTheItem)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
-    auto entries = menu_layout(watcher);
-    ASSERT_EQ(entries.size(), 3u);
+    auto item = registered_item(watcher);
+    auto entries = watcher.menu(item);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
 
     for (std::size_t pick : { 1u, 2u, 0u }) {
-        SCOPED_TRACE(entries[pick].label);
-        ASSERT_TRUE(menu_call(
-            watcher, "Event",
-            g_variant_new("(isvu)", entries[pick].id, "clicked", g_variant_new_int32(0), 0u)));
+        SCOPED_TRACE((*entries)[pick].label);
+        ASSERT_TRUE(watcher.click_menu_entry(item, (*entries)[pick].id));
     }
     // dbusmenu may hand the click on from an idle callback.
     ASSERT_TRUE(test::iterate_until([&] { return m_chosen.size() >= 3; }, wait_limit));
@@ -363,7 +211,7 @@ TEST_F(Tray, ClickedMenuEventChoosesTheItem)
 
 TEST_F(Tray, ContextMenuOpensTheMenu)
 {
-    FakeWatcher watcher;
+    FakeStatusNotifierHost watcher;
     create_tray();
     ASSERT_TRUE(item_call(watcher, "ContextMenu", g_variant_new("(ii)", 50, 50)));
     EXPECT_TRUE(test::iterate_until(menu_is_open, wait_limit)) << "no menu opened";
@@ -433,7 +281,7 @@ TEST_F(TrayStatusIcon, RightButtonOpensTheMenu)
 
 TEST_F(Tray, RefusedRegistrationFallsBackToTheStatusIcon)
 {
-    FakeWatcher watcher(FakeWatcher::Answer::Refuse);
+    FakeStatusNotifierHost watcher(FakeStatusNotifierHost::Answer::Refuse);
     create_tray();
     registered_item(watcher);
     EXPECT_TRUE(wait_for_host(platform::TrayHost::StatusIcon));
@@ -446,7 +294,7 @@ TEST_F(Tray, FollowsTheWatcherComingAndGoing)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         {
-            FakeWatcher watcher;
+            FakeStatusNotifierHost watcher;
             registered_item(watcher);
             EXPECT_TRUE(wait_for_host(platform::TrayHost::StatusNotifier));
         }
