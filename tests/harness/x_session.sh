@@ -6,7 +6,13 @@ set -euo pipefail
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-session-XXXXXX")
 xvfb_pid=""
+session_pid=""
 cleanup() {
+    # Services the session bus started (dconf and the like) outlive it; they share the session's
+    # process group, so end the whole group.
+    if [ -n "$session_pid" ]; then
+        kill -TERM -- "-$session_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -41,8 +47,11 @@ export NO_AT_BRIDGE=1
 export GDK_BACKEND=x11
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 export LIBGL_ALWAYS_SOFTWARE=1
+export GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 status=0
-dbus-run-session -- "$@" || status=$?
+setsid dbus-run-session -- "$@" &
+session_pid=$!
+wait "$session_pid" || status=$?
 exit "$status"
