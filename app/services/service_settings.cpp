@@ -13,21 +13,29 @@ static std::optional<std::string> variable(char const* name)
     return std::string(value);
 }
 
-ServiceSettings service_settings(framework::updater::UpdaterConfig built_in_updater,
-                                 UsageServer built_in_usage)
+UsageServer default_usage_server()
 {
-    ServiceSettings settings { std::move(built_in_updater), std::move(built_in_usage) };
-    if (auto endpoint = variable("QUILLMARK_UPDATE_ENDPOINT"))
-        settings.updater.endpoints = { *endpoint };
-    if (auto pubkey = variable("QUILLMARK_UPDATE_PUBKEY"))
-        settings.updater.pubkey = *pubkey;
-    if (auto ca_file = variable("QUILLMARK_UPDATE_CA_FILE"))
-        settings.updater.ca_file = *ca_file;
-    if (auto server = variable("QUILLMARK_USAGE_SERVER"))
-        settings.usage.address = *server;
-    if (auto ca_file = variable("QUILLMARK_USAGE_CA_FILE"))
-        settings.usage.ca_file = *ca_file;
-    return settings;
+    return { "https://usage.tessaranvik.tech", "/etc/ssl/certs/ca-certificates.crt" };
 }
 
-} // namespace quillmark::services
+framework::updater::UpdaterConfig updater_settings(framework::updater::UpdaterConfig built_in)
+{
+    if (auto endpoint = variable("QUILLMARK_UPDATE_ENDPOINT"))
+        built_in.endpoints = { *endpoint };
+    if (auto pubkey = variable("QUILLMARK_UPDATE_PUBKEY"))
+        built_in.pubkey = *pubkey;
+    if (auto ca_file = variable("QUILLMARK_UPDATE_CA_FILE"))
+        built_in.ca_file = *ca_file;
+    return built_in;
+}
+
+UsageServer usage_settings(UsageServer built_in)
+{
+    if (auto server = variable("QUILLMARK_USAGE_SERVER"))
+        built_in.address = *server;
+    if (auto ca_file = variable("QUILLMARK_USAGE_CA_FILE"))
+        built_in.ca_file = *ca_file;
+    return built_in;
+}
+
+}

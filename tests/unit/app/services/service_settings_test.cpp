@@ -28,12 +28,20 @@ TEST(ServiceSettings, KeepsTheBuiltInValuesWithoutOverrides)
     test::ScopedEnv env;
     clear_overrides(env);
     env.set("QUILLMARK_UPDATE_PUBKEY", "");
-    auto settings = service_settings(built_in_updater, built_in_usage);
-    EXPECT_EQ(settings.updater.endpoints, built_in_updater.endpoints);
-    EXPECT_EQ(settings.updater.pubkey, "built-in key");
-    EXPECT_FALSE(settings.updater.ca_file.has_value());
-    EXPECT_EQ(settings.usage.address, built_in_usage.address);
-    EXPECT_EQ(settings.usage.ca_file, built_in_usage.ca_file);
+    auto updater = updater_settings(built_in_updater);
+    EXPECT_EQ(updater.endpoints, built_in_updater.endpoints);
+    EXPECT_EQ(updater.pubkey, "built-in key");
+    EXPECT_FALSE(updater.ca_file.has_value());
+    auto usage = usage_settings(built_in_usage);
+    EXPECT_EQ(usage.address, built_in_usage.address);
+    EXPECT_EQ(usage.ca_file, built_in_usage.ca_file);
+}
+
+TEST(ServiceSettings, ReportsToTheMakersServerByDefault)
+{
+    auto usage = default_usage_server();
+    EXPECT_EQ(usage.address, "https://usage.tessaranvik.tech");
+    EXPECT_EQ(usage.ca_file, "/etc/ssl/certs/ca-certificates.crt");
 }
 
 TEST(ServiceSettings, TakesEachOverrideFromTheEnvironment)
@@ -45,12 +53,12 @@ TEST(ServiceSettings, TakesEachOverrideFromTheEnvironment)
     env.set("QUILLMARK_UPDATE_CA_FILE", "/tmp/update-ca.pem");
     env.set("QUILLMARK_USAGE_SERVER", "https://127.0.0.1:9443");
     env.set("QUILLMARK_USAGE_CA_FILE", "/tmp/usage-ca.pem");
-    auto settings = service_settings(built_in_updater, built_in_usage);
-    EXPECT_EQ(settings.updater.endpoints,
-              std::vector<std::string> { "https://127.0.0.1:8443/latest.json" });
-    EXPECT_EQ(settings.updater.pubkey, "test key");
-    EXPECT_EQ(settings.updater.ca_file, "/tmp/update-ca.pem");
-    EXPECT_EQ(settings.updater.install_mode, framework::updater::InstallMode::Quiet);
-    EXPECT_EQ(settings.usage.address, "https://127.0.0.1:9443");
-    EXPECT_EQ(settings.usage.ca_file, "/tmp/usage-ca.pem");
+    auto updater = updater_settings(built_in_updater);
+    EXPECT_EQ(updater.endpoints, std::vector<std::string> { "https://127.0.0.1:8443/latest.json" });
+    EXPECT_EQ(updater.pubkey, "test key");
+    EXPECT_EQ(updater.ca_file, "/tmp/update-ca.pem");
+    EXPECT_EQ(updater.install_mode, framework::updater::InstallMode::Quiet);
+    auto usage = usage_settings(built_in_usage);
+    EXPECT_EQ(usage.address, "https://127.0.0.1:9443");
+    EXPECT_EQ(usage.ca_file, "/tmp/usage-ca.pem");
 }
