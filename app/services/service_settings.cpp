@@ -38,4 +38,4 @@ UsageServer usage_settings(UsageServer built_in)
     return built_in;
 }
 
-}
+} // namespace quillmark::services

@@ -19,4 +19,4 @@ framework::updater::UpdaterConfig updater_settings(framework::updater::UpdaterCo
 // host) and QUILLMARK_USAGE_CA_FILE (its root certificates).
 UsageServer usage_settings(UsageServer built_in);
 
-}
+} // namespace quillmark::services

@@ -30,4 +30,4 @@ struct Services {
     ExchangeFlag update_checking;
 };
 
-}
+} // namespace quillmark::services

@@ -11,7 +11,8 @@
 
 namespace quillmark::services {
 
-static void announce_found_update(framework::App& app, OpenSettingsWindow const& open_settings_window)
+static void announce_found_update(framework::App& app,
+                                  OpenSettingsWindow const& open_settings_window)
 {
     auto& services = app.state<Services>();
     if (app.state<State>().capturing.is_set() || services.update_installing.is_set())
@@ -29,7 +30,8 @@ static void announce_found_update(framework::App& app, OpenSettingsWindow const&
     app.emit("update-available", update_info_value(info));
 }
 
-void services_tick(framework::App& app, OpenSettingsWindow const& open_settings_window, std::uint64_t n, LoopSchedule const& schedule)
+void services_tick(framework::App& app, OpenSettingsWindow const& open_settings_window,
+                   std::uint64_t n, LoopSchedule const& schedule)
 {
     if (n % schedule.report_every == 0)
         report_usage(app, "active");
@@ -38,7 +40,8 @@ void services_tick(framework::App& app, OpenSettingsWindow const& open_settings_
     announce_found_update(app, open_settings_window);
 }
 
-void services_loop(framework::App& app, OpenSettingsWindow open_settings_window, LoopSchedule schedule)
+void services_loop(framework::App& app, OpenSettingsWindow open_settings_window,
+                   LoopSchedule schedule)
 {
     std::this_thread::sleep_for(schedule.first_delay);
     for (std::uint64_t n = 0;; ++n) {
@@ -47,4 +50,4 @@ void services_loop(framework::App& app, OpenSettingsWindow open_settings_window,
     }
 }
 
-}
+} // namespace quillmark::services

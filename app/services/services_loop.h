@@ -27,9 +27,11 @@ using OpenSettingsWindow = std::function<void(framework::App&)>;
 // calling thread; its outcome lands in found_update and its error is dropped), then announces
 // the found update unless a capture or an install runs or its version was announced last:
 // it remembers the version, opens the settings window and emits "update-available".
-void services_tick(framework::App& app, OpenSettingsWindow const& open_settings_window, std::uint64_t n, LoopSchedule const& schedule);
+void services_tick(framework::App& app, OpenSettingsWindow const& open_settings_window,
+                   std::uint64_t n, LoopSchedule const& schedule);
 
 // The background thread's body: ticks for ever on the schedule. Never returns.
-[[noreturn]] void services_loop(framework::App& app, OpenSettingsWindow open_settings_window, LoopSchedule schedule = {});
+[[noreturn]] void services_loop(framework::App& app, OpenSettingsWindow open_settings_window,
+                                LoopSchedule schedule = {});
 
-}
+} // namespace quillmark::services

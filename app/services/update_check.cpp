@@ -11,7 +11,8 @@ static Result<framework::updater::Updater> build_updater(framework::App& app)
 {
     auto const& context = app.context();
     auto entry = context.plugin_config.find("updater");
-    auto config = TRY(framework::updater::read_updater_config(entry == context.plugin_config.end() ? framework::Json() : *entry));
+    auto config = TRY(framework::updater::read_updater_config(
+        entry == context.plugin_config.end() ? framework::Json() : *entry));
     return framework::updater::Updater::build({
         .config = updater_settings(std::move(config)),
         .headers = {},
@@ -52,4 +53,4 @@ Result<framework::Json> check_updates(framework::App& app)
     return update_info_value(*info);
 }
 
-}
+} // namespace quillmark::services

@@ -31,4 +31,4 @@ Result<framework::Json> check_updates(framework::App& app);
 // The update information as the JSON value the pages get.
 framework::Json update_info_value(UpdateInfo const& info);
 
-}
+} // namespace quillmark::services

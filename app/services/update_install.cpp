@@ -13,13 +13,15 @@ void emit_update_progress(framework::App& app, unsigned percent)
     app.emit("update-progress", framework::Json(percent));
 }
 
-static Result<> download_verify_and_start(framework::App& app, framework::updater::Release const& release)
+static Result<> download_verify_and_start(framework::App& app,
+                                          framework::updater::Release const& release)
 {
     UpdateProgress progress;
-    auto package = TRY(framework::updater::download_release(release, [&](std::size_t length, std::optional<std::uint64_t> content_length) {
-        if (auto percent = progress.add_chunk(length, content_length))
-            emit_update_progress(app, *percent);
-    }));
+    auto package = TRY(framework::updater::download_release(
+        release, [&](std::size_t length, std::optional<std::uint64_t> content_length) {
+            if (auto percent = progress.add_chunk(length, content_length))
+                emit_update_progress(app, *percent);
+        }));
     emit_update_progress(app, 100);
     TRY(framework::updater::verify_release(release, package));
     return framework::updater::install_release(release, package);
@@ -49,4 +51,4 @@ Result<framework::Json> install_update(framework::App& app)
     return framework::Json(nullptr);
 }
 
-}
+} // namespace quillmark::services

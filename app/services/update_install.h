@@ -21,4 +21,4 @@ void emit_update_progress(framework::App& app, unsigned percent);
 // ending.
 Result<framework::Json> install_update(framework::App& app);
 
-}
+} // namespace quillmark::services

@@ -52,4 +52,4 @@ void send_usage(framework::App& app, std::string const& event)
     (void)post_usage_report(usage_settings(default_usage_server()), body);
 }
 
-}
+} // namespace quillmark::services

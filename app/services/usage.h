@@ -17,4 +17,4 @@ void report_usage(framework::App& app, std::string event);
 // to the usage server. Every failure ends the report silently.
 void send_usage(framework::App& app, std::string const& event);
 
-}
+} // namespace quillmark::services

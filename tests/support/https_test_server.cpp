@@ -115,12 +115,18 @@ void HttpsTestServer::start()
 
 HttpsTestServer::~HttpsTestServer()
 {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    stop();
+}
+
+void HttpsTestServer::stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
+    m_pid = -1;
 }
 
 std::string HttpsTestServer::url(std::string_view path) const

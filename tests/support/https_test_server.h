@@ -51,6 +51,9 @@ class HttpsTestServer {
     // A folder of the test for its own files.
     TempDir const& folder() const { return m_folder; }
 
+    // Ends the server now: open connections break, later ones are refused.
+    void stop();
+
     // Sets (or replaces) the answer for a path; later requests see it.
     void set_route(std::string const& path, Route const& route);
     // The requests received so far, in arrival order.

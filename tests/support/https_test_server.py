@@ -2,6 +2,9 @@
 logs every request it receives. Prints its port on the first line of standard output."""
 
 import argparse
+import os
+import threading
+import time
 import http.server
 import json
 import select
@@ -84,6 +87,14 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
+def end_with_parent(parent, lifetime):
+    """Ends the server when the test that started it is gone, and in any case after lifetime."""
+    deadline = time.monotonic() + lifetime
+    while os.getppid() == parent and time.monotonic() < deadline:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert", required=True)
@@ -98,6 +109,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(options.cert, options.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=end_with_parent, args=(os.getppid(), 600), daemon=True).start()
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

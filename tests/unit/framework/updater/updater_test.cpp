@@ -1,8 +1,7 @@
 #include "framework/updater/updater.h"
 
 #include "framework/updater/install.h"
-#include "tests/support/https_test_server.h"
-#include "tests/support/minisign_key.h"
+#include "tests/support/release_publisher.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for_file.h"
@@ -13,16 +12,12 @@ using namespace framework::updater;
 
 namespace {
 
-// An update server on loopback publishing a release manifest and a package signed with a key
-// made for the test.
-struct UpdateServer {
-    test::HttpsTestServer server;
-    test::MinisignKey key { server.folder() / "keys", "release" };
-
+// The test's update server, and an updater that asks it.
+struct UpdateServer : test::ReleasePublisher {
     UpdaterOptions options(std::string own_version = "2.1.0") const
     {
         return UpdaterOptions {
-            .config = { .endpoints = { server.url("/updates/latest.json") },
+            .config = { .endpoints = { manifest_url() },
                         .pubkey = key.public_key_base64(),
                         .install_mode = InstallMode::Quiet,
                         .ca_file = server.ca_file() },
@@ -37,24 +32,6 @@ struct UpdateServer {
         auto built = Updater::build(options(std::move(own_version)));
         EXPECT_TRUE(built.has_value()) << built.error();
         return std::move(built).value();
-    }
-    // Publishes a package and a manifest that offers it under the given platform key.
-    std::string publish(std::string const& version, std::string const& package,
-                        std::string const& platform = "linux-x86_64-run",
-                        test::SignatureKind kind = test::SignatureKind::Prehashed)
-    {
-        server.folder().write("package", package);
-        auto signature = key.sign(server.folder() / "package", kind);
-        server.set_route("/package", { .body = package });
-        nlohmann::json manifest {
-            { "version", version },
-            { "notes", "Заметки" },
-            { "pub_date", "2026-03-01T10:00:00Z" },
-            { "platforms",
-              { { platform, { { "url", server.url("/package") }, { "signature", signature } } } } }
-        };
-        server.set_route("/updates/latest.json", { .body = manifest.dump() });
-        return signature;
     }
     Release found_release(std::string const& version = "2.2.0")
     {
@@ -164,7 +141,7 @@ TEST(Updater, AsksForJsonWithItsHeaders)
 TEST(Updater, TakesTheGeneralPlatformEntryWhenTheKindIsMissing)
 {
     UpdateServer fixture;
-    fixture.publish("2.2.0", "package", "linux-x86_64");
+    fixture.publish("2.2.0", "package", "Заметки", "linux-x86_64");
     auto found = fixture.updater().check();
     ASSERT_TRUE(found.has_value()) << found.error();
     EXPECT_TRUE(found->has_value());
@@ -403,7 +380,7 @@ TEST(Updater, VerifiesThePackageAgainstItsSignature)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture.publish("2.2.0", package, "linux-x86_64-run", c.kind);
+        fixture.publish("2.2.0", package, "Заметки", "linux-x86_64-run", c.kind);
         if (c.signer != nullptr) {
             auto signature = c.signer->sign(fixture.server.folder() / "package", c.kind);
             nlohmann::json manifest { { "version", "2.2.0" },
