@@ -56,7 +56,7 @@ struct EmittedEvent {
     framework::Json payload;
 };
 
-class FakeApp final : public framework::App {
+class FakeApp : public framework::App {
 public:
     explicit FakeApp(framework::Context context = {}, std::vector<std::string> arguments = {})
         : m_context(std::move(context))

@@ -1,0 +1,22 @@
+#include "app/settings_window.h"
+
+#include "app/manifest/manifest.h"
+#include "app/state.h"
+
+namespace quillmark {
+
+void open_settings_window(framework::App& app)
+{
+    if (app.state<State>().capturing.is_set())
+        return;
+    auto window = app.window(manifest::main_window);
+    if (!window)
+        return;
+    // Sent on every opening, also to a window already shown: the page replays its animation.
+    app.emit("settings-opened", nullptr);
+    window->show();
+    window->unminimize();
+    window->set_focus();
+}
+
+}

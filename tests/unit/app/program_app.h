@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/manifest/manifest.h"
+#include "app/state.h"
+#include "tests/unit/app/fake_app.h"
+
+#include <memory>
+
+namespace test {
+
+// The program's context (both windows) with a fresh state record holding the given settings.
+class ProgramApp : public FakeApp {
+public:
+    explicit ProgramApp(quillmark::Settings settings = {}, std::vector<std::string> arguments = {})
+        : FakeApp(quillmark::manifest::create_main_context(), std::move(arguments))
+    {
+        state().manage(std::make_shared<quillmark::State>(std::move(settings)));
+    }
+
+    quillmark::State& program_state() { return state<quillmark::State>(); }
+};
+
+}
