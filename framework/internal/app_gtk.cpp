@@ -63,12 +63,13 @@ void AppGtk::create_windows()
             setup.scripts.push_back(script);
 
     for (auto const& definition : m_context.windows) {
-        auto window = WindowGtk::create(*this, definition, setup, page_uri(definition.url));
+        auto window = WindowGtk::create(*this, definition, setup);
         // Later views share the first one's web process.
         setup.related_view = window->web_view();
         m_windows.push_back(std::move(window));
     }
     m_loads_pending = m_windows.size();
+    load_next_page();
 }
 
 std::shared_ptr<Window> AppGtk::window(std::string_view label) const
@@ -125,8 +126,26 @@ void AppGtk::run()
     VERIFY_NOT_REACHED();
 }
 
-void AppGtk::first_load_ended(WindowGtk&)
+// The views share one web process, where two first loads at once sometimes left one of them
+// hanging before it committed: each page starts loading once the one before has committed, or
+// has failed without committing.
+void AppGtk::load_next_page()
 {
+    if (m_loads_started == m_windows.size())
+        return;
+    auto index = m_loads_started++;
+    m_windows[index]->load(page_uri(m_context.windows[index].url));
+}
+
+void AppGtk::first_load_committed(WindowGtk& window)
+{
+    if (&window == m_windows[m_loads_started - 1].get())
+        load_next_page();
+}
+
+void AppGtk::first_load_ended(WindowGtk& window)
+{
+    first_load_committed(window);
     VERIFY(m_loads_pending > 0);
     if (--m_loads_pending == 0 && m_running)
         defer_to_ui([this] { run_setup(); });

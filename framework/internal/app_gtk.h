@@ -47,6 +47,7 @@ class AppGtk final : public App, private WindowHost {
     void handle_page_call(WindowGtk& window, std::string command, Json payload,
                           Invocation::Responder responder) override;
     void handle_window_event(WindowGtk& window, WindowEvent const& event) override;
+    void first_load_committed(WindowGtk& window) override;
     void first_load_ended(WindowGtk& window) override;
 
     // The access check of a call from this window's page; the refusal text when refused.
@@ -56,6 +57,7 @@ class AppGtk final : public App, private WindowHost {
     bool route_plugin_command(WindowGtk& window, std::string_view command, Invocation& invocation);
     Result<> set_default_icon() const;
     void create_windows();
+    void load_next_page();
     void run_setup();
     // Plug-ins shut down, then the process ends with code. UI thread; only the first call acts.
     void end_process(int code);
@@ -66,6 +68,7 @@ class AppGtk final : public App, private WindowHost {
     Runtime m_runtime;
     GObjectPtr<WebKitWebContext> m_web_context;
     std::vector<std::shared_ptr<WindowGtk>> m_windows;
+    std::size_t m_loads_started = 0;
     std::size_t m_loads_pending = 0;
     bool m_running = false;
     bool m_setup_done = false;

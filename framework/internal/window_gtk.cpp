@@ -18,7 +18,7 @@ WindowGtk::WindowGtk(WindowHost& host, WindowDefinition const& definition)
 }
 
 std::shared_ptr<WindowGtk> WindowGtk::create(WindowHost& host, WindowDefinition const& definition,
-                                             WebViewSetup const& setup, std::string const& uri)
+                                             WebViewSetup const& setup)
 {
     VERIFY(on_ui_thread());
     std::shared_ptr<WindowGtk> window(new WindowGtk(host, definition));
@@ -27,10 +27,15 @@ std::shared_ptr<WindowGtk> WindowGtk::create(WindowHost& host, WindowDefinition 
     // Realize first: an unrealized hidden view reports innerWidth 0 and gets no frames.
     gtk_widget_realize(window->m_window);
     window->connect_signals();
-    webkit_web_view_load_uri(window->m_view, uri.c_str());
     if (definition.visible)
         window->show();
     return window;
+}
+
+void WindowGtk::load(std::string const& uri)
+{
+    VERIFY(on_ui_thread());
+    webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
 WindowGtk::~WindowGtk()
@@ -276,8 +281,11 @@ gboolean WindowGtk::on_button_release(GtkWidget*, GdkEventButton*, gpointer self
 void WindowGtk::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self)
 {
     auto& window = *static_cast<WindowGtk*>(self);
-    if (load_event == WEBKIT_LOAD_COMMITTED)
+    if (load_event == WEBKIT_LOAD_COMMITTED) {
         window.m_listeners.clear();
+        if (!std::exchange(window.m_first_load_committed, true))
+            window.m_host.first_load_committed(window);
+    }
     // A failed load ends with this event too.
     if (load_event == WEBKIT_LOAD_FINISHED && !std::exchange(window.m_first_load_ended, true))
         window.m_host.first_load_ended(window);

@@ -27,7 +27,9 @@ class WindowHost {
     virtual void handle_page_call(WindowGtk& window, std::string command, Json payload,
                                   Invocation::Responder responder) = 0;
     virtual void handle_window_event(WindowGtk& window, WindowEvent const& event) = 0;
-    // The window's first page load ended, loaded or failed.
+    // The window's first page load committed (its document exists), and later ended, loaded or
+    // failed.
+    virtual void first_load_committed(WindowGtk& window) = 0;
     virtual void first_load_ended(WindowGtk& window) = 0;
 
   protected:
@@ -47,9 +49,9 @@ struct WebViewSetup {
 // with the window's real viewport.
 class WindowGtk final : public Window, public std::enable_shared_from_this<WindowGtk> {
   public:
-    // UI thread only. uri is the page to load.
+    // UI thread only; load() then starts its page.
     static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition,
-                                             WebViewSetup const& setup, std::string const& uri);
+                                             WebViewSetup const& setup);
     ~WindowGtk() override;
     WindowGtk(WindowGtk const&) = delete;
     WindowGtk& operator=(WindowGtk const&) = delete;
@@ -64,6 +66,7 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     bool is_visible() const override;
 
     // The rest runs on the UI thread only.
+    void load(std::string const& uri);
     WebKitWebView* web_view() const { return m_view; }
     // The address of the document the view shows now.
     std::string current_uri() const;
@@ -102,6 +105,7 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     ListenerRegistry m_listeners;
     OwnedBy<GdkEvent, gdk_event_free> m_last_press;
     bool m_press_held = false;
+    bool m_first_load_committed = false;
     bool m_first_load_ended = false;
     GdkRectangle m_geometry {};
 };

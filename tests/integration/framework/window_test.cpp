@@ -121,7 +121,6 @@ bool handle_two_listeners(Invocation& invocation)
     auto const& command = invocation.command();
     if (command == "resized")
         return false;
-    invocation.resolve(nullptr);
     if (command == "listening") {
         listening.push_back(invocation.window_label());
         if (listening.size() == 2)
