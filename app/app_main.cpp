@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "app/commands/dispatcher.h"
+#include "app/services/services.h"
 #include "app/settings_load.h"
 #include "app/startup_thread.h"
 #include "app/state.h"
@@ -15,6 +16,7 @@ namespace quillmark {
 void app_main(int argc, char** argv)
 {
     framework::Builder builder;
+    builder.manage(std::make_shared<services::Services>());
     builder.manage(std::make_shared<State>(load_settings()));
     builder.invoke_handler(invoke_handler);
 

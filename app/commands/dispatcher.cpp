@@ -1,6 +1,8 @@
 #include "app/commands/dispatcher.h"
 
 #include "app/manifest/manifest.h"
+#include "app/services/update_check.h"
+#include "app/services/update_install.h"
 #include "framework/app.h"
 
 #include <algorithm>
@@ -14,8 +16,20 @@ void app_version_command(framework::Invocation& invocation)
     invocation.resolve(invocation.app().context().package.version);
 }
 
+static void check_updates_command(framework::Invocation& invocation)
+{
+    invocation.answer(services::check_updates(invocation.app()));
+}
+
+static void install_update_command(framework::Invocation& invocation)
+{
+    invocation.answer(services::install_update(invocation.app()));
+}
+
 static constexpr std::array commands {
     PageCommand { "app_version", Runs::OnUiThread, app_version_command },
+    PageCommand { "check_updates", Runs::AsTask, check_updates_command },
+    PageCommand { "install_update", Runs::AsTask, install_update_command },
 };
 
 std::span<PageCommand const> page_commands()

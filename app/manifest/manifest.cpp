@@ -55,6 +55,19 @@ static framework::WindowDefinition editor_window_definition()
     return window;
 }
 
+// The update server's release manifest and the key its packages are signed with; both can be
+// replaced through the environment (see the services' settings).
+static framework::Json updater_entry()
+{
+    return {
+        { "endpoints", { "https://updates.tessaranvik.tech/updates/latest.json" } },
+        { "pubkey",
+          "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNDJGQ0FGQjZEQjUyRkU3RApSV1I5L2xMYnRxLzhR"
+          "Z2Q5YnJzSXl0T3RsaGlFV05rNWVocmlBdUxZUU41RGZoMVN1T25iT2lwcwo=" },
+        { "windows", { { "installMode", "quiet" } } },
+    };
+}
+
 framework::Context create_main_context()
 {
     framework::Context context;
@@ -72,6 +85,7 @@ framework::Context create_main_context()
     constexpr std::array<std::string_view, 2> granted_windows { editor_window, main_window };
     context.access = std::make_shared<framework::AccessTable const>(
         framework::core_default_access_table(granted_windows));
+    context.plugin_config = { { "updater", updater_entry() } };
     auto icon = quillmark_icon_png();
     context.icon_png.assign(icon.begin(), icon.end());
     return context;
