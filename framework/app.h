@@ -36,13 +36,15 @@ struct Context {
     PackageInfo package;
     std::vector<WindowDefinition> windows; // created in this order, hidden until shown
     std::string security_policy;           // sent with every HTML page, hashes inserted
-    EmbeddedPageTable const* pages = nullptr;
-    std::shared_ptr<AccessTable const> access;
+    EmbeddedPageTable const* pages = nullptr; // required when there are windows
+    std::shared_ptr<AccessTable const> access; // none: no plug-in command is granted
     Json plugin_config = Json::object(); // keyed by plug-in name
     std::vector<std::uint8_t> icon_png;  // the default window icon, a PNG file
 };
 
-// The origin of the page-to-backend bridge, for the connect-src directive of the policy.
+// The origin of the page-to-backend bridge, for the connect-src directive of the policy. The
+// bridge posts messages inside the web engine and opens no connection, so nothing answers at
+// this origin.
 std::string_view ipc_origin();
 
 // The running application. It exists from build() until the process ends and is never
@@ -61,7 +63,8 @@ public:
     // The window with exactly this label, or null.
     virtual std::shared_ptr<Window> window(std::string_view label) const = 0;
 
-    // Sends an event with a JSON payload to every window's page. Any thread; best effort.
+    // Sends an event with a JSON payload to every window's page that listens to it. Any thread;
+    // best effort.
     virtual void emit(std::string_view event, Json const& payload) = 0;
 
     // Ends the event loop: plug-ins shut down, then the process ends with code. Any thread.
@@ -119,8 +122,8 @@ public:
 
     // Initialises GTK on the calling thread (the future UI thread), initialises the plug-ins
     // in registration order, creates every window of the context hidden but realized with its
-    // page loading. Fails with a text (a plug-in's, or the reason GTK or a window could not be
-    // made).
+    // page loading (the pages load one after another). Fails with a text (a plug-in's, the
+    // reason GTK could not start, or why the window icon could not be read).
     Result<App*> build(Context context, int argc, char** argv);
 
 private:

@@ -40,34 +40,34 @@ Result<Json> Invocation::argument(std::string_view key) const
     return *found;
 }
 
-// The type error reads as the JSON reader words its own.
-static std::string type_error(std::string_view expected, Json const& value)
+// The argument when the JSON value has the expected type; the type error reads as the JSON
+// reader words its own.
+static Result<Json> typed_argument(Invocation const& invocation, std::string_view key,
+                                   bool (Json::*has_type)() const noexcept,
+                                   std::string_view expected)
 {
-    return "type must be " + std::string(expected) + ", but is " + value.type_name();
+    auto value = TRY(invocation.argument(key));
+    if (!(value.*has_type)())
+        return fail(invalid_argument_text(invocation.command(), key,
+                                          "type must be " + std::string(expected) + ", but is " +
+                                              value.type_name()));
+    return value;
 }
 
 Result<bool> Invocation::bool_argument(std::string_view key) const
 {
-    auto value = TRY(argument(key));
-    if (!value.is_boolean())
-        return fail(invalid_argument_text(m_command, key, type_error("boolean", value)));
-    return value.get<bool>();
+    return TRY(typed_argument(*this, key, &Json::is_boolean, "boolean")).get<bool>();
 }
 
 Result<std::string> Invocation::string_argument(std::string_view key) const
 {
-    auto value = TRY(argument(key));
-    if (!value.is_string())
-        return fail(invalid_argument_text(m_command, key, type_error("string", value)));
+    auto value = TRY(typed_argument(*this, key, &Json::is_string, "string"));
     return std::move(value.get_ref<std::string&>());
 }
 
 Result<std::int64_t> Invocation::integer_argument(std::string_view key) const
 {
-    auto value = TRY(argument(key));
-    if (!value.is_number_integer())
-        return fail(invalid_argument_text(m_command, key, type_error("integer", value)));
-    return value.get<std::int64_t>();
+    return TRY(typed_argument(*this, key, &Json::is_number_integer, "integer")).get<std::int64_t>();
 }
 
 // A second answer to one call is a programming error.

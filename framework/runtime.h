@@ -27,7 +27,8 @@ public:
     void spawn(Task task);
 
     // Runs job on the blocking pool and waits for its outcome. A job that throws gives the
-    // panic text above as the error.
+    // panic text above as the error. Never called on the UI thread (a programming error): a job
+    // may itself wait for the UI thread, a file dialog for one.
     template <typename T>
     Result<T> run_blocking(std::move_only_function<Result<T>()> job)
     {

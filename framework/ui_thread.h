@@ -6,7 +6,10 @@ namespace framework {
 
 using UiTask = std::move_only_function<void()>;
 
-// Records the calling thread as the UI thread (the thread that runs the GLib main loop).
+// Records the calling thread as the UI thread (the thread that runs the GLib main loop). It
+// takes the default main context for good, so tasks posted from other threads are queued even
+// before the loop runs. Marking a second thread while the first holds the context is a
+// programming error.
 void mark_ui_thread();
 
 // True on the thread recorded by mark_ui_thread().

@@ -17,7 +17,7 @@ struct WindowDefinition {
     bool transparent = false; // RGBA visual, transparent page background
     bool visible = true;
     bool decorations = true;
-    bool shadow = true;
+    bool shadow = true; // no effect on X11: the window manager draws a decorated window's shadow
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool center = false;
@@ -29,7 +29,8 @@ struct WindowDefinition {
     bool maximized = false;
 };
 
-// A close request: the handler answers it with prevent_close() to keep the window open.
+// A close request: the handler answers it with prevent_close() to keep the window as it is. A close
+// that nobody prevents hides the window; windows are never destroyed.
 class CloseRequest {
 public:
     void prevent_close() { m_prevented = true; }

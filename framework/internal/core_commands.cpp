@@ -4,19 +4,30 @@
 
 namespace framework::internal {
 
-static Result<Json> listen(WindowGtk& window, Invocation const& invocation)
+struct Listener {
+    std::string event;
+    std::int64_t id;
+};
+
+// The page API names the listener's id "handler" when it listens and "eventId" when it stops.
+static Result<Listener> listener_argument(Invocation const& invocation, std::string_view id_key)
 {
     auto event = TRY(invocation.string_argument("event"));
-    auto handler = TRY(invocation.integer_argument("handler"));
-    window.listeners().add(event, handler);
+    auto id = TRY(invocation.integer_argument(id_key));
+    return Listener { std::move(event), id };
+}
+
+static Result<Json> listen(WindowGtk& window, Invocation const& invocation)
+{
+    auto listener = TRY(listener_argument(invocation, "handler"));
+    window.listeners().add(listener.event, listener.id);
     return Json(nullptr);
 }
 
 static Result<Json> unlisten(WindowGtk& window, Invocation const& invocation)
 {
-    auto event = TRY(invocation.string_argument("event"));
-    auto handler = TRY(invocation.integer_argument("eventId"));
-    window.listeners().remove(event, handler);
+    auto listener = TRY(listener_argument(invocation, "eventId"));
+    window.listeners().remove(listener.event, listener.id);
     return Json(nullptr);
 }
 

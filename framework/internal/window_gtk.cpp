@@ -120,8 +120,10 @@ void WindowGtk::connect_signals()
 {
     gdk_window_set_functions(gtk_widget_get_window(m_window), allowed_functions(m_definition));
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
-    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "focus-in-event",
+                     G_CALLBACK(on_focus_change<WindowEvent::Kind::Focused>), this);
+    g_signal_connect(m_window, "focus-out-event",
+                     G_CALLBACK(on_focus_change<WindowEvent::Kind::Unfocused>), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
@@ -238,17 +240,11 @@ gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self)
     return TRUE;
 }
 
-gboolean WindowGtk::on_focus_in(GtkWidget*, GdkEvent*, gpointer self)
+template <WindowEvent::Kind kind>
+gboolean WindowGtk::on_focus_change(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto& window = *static_cast<WindowGtk*>(self);
-    window.m_host.handle_window_event(window, { WindowEvent::Kind::Focused });
-    return FALSE;
-}
-
-gboolean WindowGtk::on_focus_out(GtkWidget*, GdkEvent*, gpointer self)
-{
-    auto& window = *static_cast<WindowGtk*>(self);
-    window.m_host.handle_window_event(window, { WindowEvent::Kind::Unfocused });
+    window.m_host.handle_window_event(window, { kind });
     return FALSE;
 }
 

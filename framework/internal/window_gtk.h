@@ -88,8 +88,8 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     void on_ui(void (*operation)(WindowGtk&));
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    template <WindowEvent::Kind kind>
+    static gboolean on_focus_change(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
