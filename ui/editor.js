@@ -677,9 +677,11 @@ function endDrag(event, changed) {
 function release(event) {
   if (!drag) return;
   if (!drag.select) {
-    marks.push(current);
+    const finished = current;
+    marks.push(finished);
     current = null;
-    return endDrag(event, []);
+    // A mark that never moved has not been painted yet: a dot, or an arrow or frame of one point.
+    return endDrag(event, finished.points.length === 1 ? markCover(finished) : []);
   }
   const before = selection;
   selection = rect(drag.start, point(event));
