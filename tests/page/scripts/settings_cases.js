@@ -1,0 +1,178 @@
+// Scenarios of the settings page. The test loads it with the record `loaded` below.
+const $ = (id) => document.getElementById(id);
+const loaded = { hotkey: "Control+Shift+KeyS", folder: "/home/user/Shots", autostart: false, telemetry: false };
+const listeningText = "Нажмите клавишу…";
+const unrecognised = "Эта клавиша не распознана. Выберите другую.";
+
+// The page's own calls at load, answered by the test.
+async function loadedPage(t) {
+  for (const command of ["settings", "app_version", "shortcut_status"]) await t.call(command);
+  await t.pointAt(200, 40);
+}
+
+async function startKeyCapture(t) {
+  $("hotkey").click();
+  await t.call("listen_key", (args) => args.enabled === true, "listen_key true");
+  await t.until(() => $("hotkey").textContent === listeningText, "the button to listen");
+  t.check($("hotkey").classList.contains("listening"), true, "the listening button's class");
+}
+
+function statusShown() {
+  const status = $("status");
+  return status.hidden ? null : { text: status.textContent, error: status.classList.contains("error") };
+}
+
+async function hotkeyCapture(t) {
+  await loadedPage(t);
+  t.check($("hotkey").textContent, "Ctrl+Shift+S", "the loaded hotkey's display form");
+  const rows = [
+    { keys: "ctrl+shift+s", hotkey: "Control+Shift+KeyS", shown: "Ctrl+Shift+S" },
+    { keys: "shift+ctrl+s", hotkey: "Control+Shift+KeyS", shown: "Ctrl+Shift+S" },
+    { keys: "super+shift+alt+ctrl+F5", hotkey: "Control+Alt+Shift+Super+F5", shown: "Ctrl+Alt+Shift+Super+F5" },
+    { keys: "alt+a", hotkey: "Alt+KeyA", shown: "Alt+A" },
+    { keys: "shift+Print", hotkey: "Shift+PrintScreen", shown: "Shift+Print Screen" },
+    { keys: "ctrl+alt+1", hotkey: "Control+Alt+Digit1", shown: "Ctrl+Alt+Digit1" },
+    { keys: "Prior", hotkey: "PageUp", shown: "PageUp" },
+    { keys: "Print", hotkey: "PrintScreen", shown: "Print Screen" },
+  ];
+  let saved = loaded;
+  for (const row of rows) {
+    await startKeyCapture(t);
+    await t.key(row.keys);
+    const save = await t.call("save_settings", () => true, `save_settings after ${row.keys}`);
+    t.check(save.args, { value: { ...saved, hotkey: row.hotkey } }, `${row.keys}: the record saved`);
+    saved = save.args.value;
+    await t.call("listen_key", (args) => args.enabled === false, `listen_key false after ${row.keys}`);
+    await t.settle();
+    t.check($("hotkey").textContent, row.shown, `${row.keys}: the button`);
+    t.check($("hotkey").classList.contains("listening"), false, `${row.keys}: the button's class`);
+  }
+  t.check(await t.remaining(), [], "calls besides the saves");
+}
+
+async function keysThatDoNotSave(t) {
+  await loadedPage(t);
+  await startKeyCapture(t);
+  for (const key of ["shift", "ctrl", "alt", "Super_L"]) {
+    await t.key(key);
+    t.check($("hotkey").textContent, listeningText, `${key} alone keeps the capture`);
+  }
+  await t.key("ISO_Level3_Shift");
+  t.check(statusShown(), { text: unrecognised, error: true }, "a key without a code");
+  t.check($("hotkey").textContent, listeningText, "the capture after a key without a code");
+  await t.key("ctrl+F7");
+  const save = await t.call("save_settings");
+  t.check(save.args.value.hotkey, "Control+F7", "the next valid key");
+  await t.call("listen_key", (args) => args.enabled === false, "listen_key false");
+  await t.settle();
+  t.check(statusShown(), null, "the status after a successful save");
+  for (const key of ["Escape", "ctrl+Escape", "shift+alt+Escape"]) {
+    await startKeyCapture(t);
+    await t.key(key);
+    await t.call("listen_key", (args) => args.enabled === false, `listen_key false after ${key}`);
+    await t.settle();
+    t.check($("hotkey").textContent, "Ctrl+F7", `${key}: the button`);
+  }
+  t.check(await t.remaining(), [], "calls after the cancels");
+  await t.key("Escape");
+  await t.call("hide_settings", () => true, "hide_settings on Escape outside a capture");
+}
+
+async function singlePendingSave(t) {
+  await loadedPage(t);
+  await t.answer("save_settings", { hold: true });
+  $("autostart").click();
+  const first = await t.call("save_settings");
+  t.check(first.args, { value: { ...loaded, autostart: true } }, "the first save");
+  $("telemetry").click();
+  t.check(await t.remaining(), [], "calls while a save is pending");
+  await t.release("save_settings", { ok: null });
+  await t.until(() => !$("telemetry").checked, "the dropped toggle flipping back");
+  t.check($("autostart").checked, true, "the saved toggle");
+
+  const refusal = "Выберите полный путь к папке";
+  await t.answer("save_settings", { error: refusal });
+  $("autostart").click();
+  await t.call("save_settings", (args) => args.value.autostart === false, "the refused save");
+  await t.until(() => statusShown() !== null, "the refusal");
+  t.check(statusShown(), { text: refusal, error: true }, "the refusal shown");
+  t.check($("autostart").checked, true, "the toggle back at the last saved value");
+
+  await t.answer("pick_folder", { ok: null });
+  $("pick").click();
+  await t.call("pick_folder");
+  t.check(await t.remaining(), [], "calls after a cancelled folder choice");
+  t.check(statusShown(), { text: refusal, error: true }, "the error after a cancelled folder choice");
+
+  await t.answer("pick_folder", { ok: "/home/user/Новая папка" });
+  $("pick").click();
+  const folderSave = await t.call("save_settings", (args) => args.value.folder !== loaded.folder);
+  t.check(folderSave.args.value, { ...loaded, autostart: true, folder: "/home/user/Новая папка" }, "the chosen folder saved");
+  await t.until(() => $("folder").textContent === "/home/user/Новая папка", "the new folder shown");
+  t.check(statusShown(), null, "the status after the save");
+
+  await t.emit("app-error", "Не удалось захватить экран: Нет доступа к экрану");
+  await t.until(() => statusShown() !== null, "the capture error");
+  t.check(statusShown(), { text: "Не удалось захватить экран: Нет доступа к экрану", error: true }, "the capture error shown");
+}
+
+function dialogShown() {
+  return {
+    open: $("update-dialog").open,
+    heading: $("update-heading").textContent,
+    notes: $("update-notes").textContent,
+    status: $("update-status").textContent,
+    install: !$("update-install").hidden,
+    enabled: !$("update-later").disabled && !$("update-install").disabled,
+  };
+}
+
+async function updateDialog(t) {
+  await loadedPage(t);
+  await t.answer("check_updates", { ok: null });
+  $("updates").click();
+  await t.call("check_updates");
+  await t.until(() => $("update-dialog").open, "the dialog");
+  t.check(dialogShown(), { open: true, heading: "Обновления", notes: "Установлена последняя версия.", status: "", install: false, enabled: true }, "up to date");
+
+  await t.answer("check_updates", { ok: { version: "2.2.0", notes: "" } });
+  $("updates").click();
+  await t.call("check_updates");
+  await t.until(() => $("update-heading").textContent === "Доступна версия 2.2.0", "the offered update");
+  t.check(dialogShown(), { open: true, heading: "Доступна версия 2.2.0", notes: "Улучшения Quillmark", status: "", install: true, enabled: true }, "offered without notes");
+
+  await t.emit("update-available", { version: "2.3.0", notes: "Быстрее сохраняет" });
+  await t.until(() => $("update-heading").textContent === "Доступна версия 2.3.0", "the announced update");
+  t.check(dialogShown().notes, "Быстрее сохраняет", "the announced notes");
+
+  await t.answer("install_update", { hold: true });
+  $("update-install").click();
+  await t.call("install_update");
+  t.check(dialogShown(), { open: true, heading: "Доступна версия 2.3.0", notes: "Быстрее сохраняет", status: "Загружаем и проверяем обновление…", install: true, enabled: false }, "installing");
+  for (const [percent, text] of [[0, "Загрузка: 0%"], [99, "Загрузка: 99%"], [100, "Проверяем подпись и запускаем установку…"]]) {
+    await t.emit("update-progress", percent);
+    await t.until(() => $("update-status").textContent === text, `the progress text for ${percent}`);
+  }
+  $("update-later").click();
+  await t.settle();
+  t.check($("update-dialog").open, true, "the dialog after Позже while installing");
+  await t.key("Escape");
+  await t.call("hide_settings", () => true, "hide_settings on Escape");
+  t.check($("update-dialog").open, true, "the dialog after Escape while installing");
+
+  await t.release("install_update", { error: "Не удалось установить обновление: timeout" });
+  await t.until(() => dialogShown().enabled, "the buttons enabled again");
+  t.check(dialogShown(), { open: true, heading: "Доступна версия 2.3.0", notes: "Быстрее сохраняет", status: "Не удалось установить обновление: timeout", install: true, enabled: true }, "after a failed install");
+  $("update-later").click();
+  await t.until(() => !$("update-dialog").open, "the dialog closing");
+
+  await t.answer("check_updates", { error: "Проверка уже выполняется" });
+  $("updates").click();
+  await t.call("check_updates");
+  await t.until(() => statusShown() !== null, "the check's refusal");
+  t.check(statusShown(), { text: "Проверка уже выполняется", error: true }, "the refusal in the status line");
+  t.check($("update-dialog").open, false, "the dialog after a refused check");
+  t.check($("updates").disabled, false, "the check button after the check");
+}
+
+export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, updateDialog };

@@ -1,0 +1,52 @@
+// The settings page in the real engine: each test runs one scenario of scripts/settings_cases.js.
+
+#include "tests/page/page_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using framework::Json;
+
+void run_settings(std::string scenario)
+{
+    Json const loaded = { { "hotkey", "Control+Shift+KeyS" },
+                          { "folder", "/home/user/Shots" },
+                          { "autostart", false },
+                          { "telemetry", false } };
+    page_test::run_page({ .window_label = "main",
+                          .width = 440,
+                          .height = 465,
+                          .scenario = std::move(scenario),
+                          .answers = { { "settings", { { { "ok", loaded } } } },
+                                       { "shortcut_status", { { { "ok", "" } } } },
+                                       { "app_version", { { { "ok", "2.1.0" } } } } } });
+}
+
+void expect_scenario_passes(std::string scenario)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_settings(std::move(scenario)), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+TEST(SettingsPage, CapturesAHotkeyWithItsModifiersInTheFixedOrderAndShowsItShort)
+{
+    expect_scenario_passes("hotkeyCapture");
+}
+
+TEST(SettingsPage, KeepsCapturingOnBareModifiersAndUnknownKeysAndCancelsOnEscape)
+{
+    expect_scenario_passes("keysThatDoNotSave");
+}
+
+TEST(SettingsPage, DropsASaveWhileOneIsPendingAndRollsBackARefusedOne)
+{
+    expect_scenario_passes("singlePendingSave");
+}
+
+TEST(SettingsPage, ShowsUpdatesInstallProgressAndFailuresInItsDialog)
+{
+    expect_scenario_passes("updateDialog");
+}
