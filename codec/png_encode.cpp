@@ -52,6 +52,8 @@ struct PngEncoder::State {
 };
 
 static constexpr int compression_level = 1;
+// The largest width and height a PNG file can state.
+static constexpr std::uint32_t largest_side = 0x7FFFFFFF;
 
 static unsigned default_threads()
 {
@@ -85,17 +87,21 @@ static std::uint8_t png_color_type(ColorType color_type)
     VERIFY_NOT_REACHED();
 }
 
-// Enough bands to keep every thread busy to the end, each large enough that its fresh
-// dictionary costs next to nothing.
+// At least four bands per thread, so that threads that finish early take over the rest, each
+// band large enough that its fresh dictionary costs next to nothing and small enough to stay in
+// the cache while it is deflated.
 static std::uint32_t rows_per_band(ImageView const& image, unsigned threads)
 {
     constexpr std::uint64_t smallest_band = 256 * 1024;
     constexpr std::uint64_t largest_band = 4 * 1024 * 1024;
     auto filtered_row = std::uint64_t(image.row_bytes()) + 1;
     auto total = filtered_row * image.height;
-    auto target = std::clamp<std::uint64_t>(total / (std::uint64_t(threads) * 4), smallest_band,
-                                            largest_band);
-    return std::uint32_t(std::clamp<std::uint64_t>(target / filtered_row, 1, image.height));
+    auto per_thread =
+        std::max<std::uint64_t>(4, (total + threads * largest_band - 1) / (threads * largest_band));
+    auto count = std::clamp<std::uint64_t>(threads * per_thread, 1,
+                                           std::max<std::uint64_t>(1, total / smallest_band));
+    count = std::min<std::uint64_t>(count, image.height);
+    return std::uint32_t((image.height + count - 1) / count);
 }
 
 static void encode_band(ImageView const& image, Band& band, ThreadScratch& scratch, bool is_last)
@@ -154,8 +160,8 @@ static Result<> prepare(ImageView const& image, std::vector<ThreadScratch>& scra
 static Result<> assemble(ImageView const& image, std::vector<Band> const& bands,
                          std::vector<std::uint8_t>& png)
 {
-    static constexpr std::uint8_t zlib_header[] = { 0x78,
-                                                    0x01 }; // Deflate, 32 KiB window, fastest.
+    // Deflate with a 32 KiB window, fastest level.
+    static constexpr std::uint8_t zlib_header[] = { 0x78, 0x01 };
     auto adler = bands[0].adler;
     for (std::size_t i = 1; i < bands.size(); ++i)
         adler =
@@ -200,8 +206,8 @@ static Result<> assemble(ImageView const& image, std::vector<Band> const& bands,
 
 Result<> PngEncoder::encode(ImageView image, std::vector<std::uint8_t>& png)
 {
-    if (image.width == 0 || image.height == 0 || image.width > internal::max_chunk_data ||
-        image.height > internal::max_chunk_data)
+    if (image.width == 0 || image.height == 0 || image.width > largest_side ||
+        image.height > largest_side)
         return fail(internal::encoding_error_text(
             ImageFormat::Png, "invalid image dimensions " + std::to_string(image.width) + "x" +
                                   std::to_string(image.height)));

@@ -51,6 +51,7 @@ class BitReader {
         return value;
     }
 
+    unsigned available() const { return m_count; }
     std::uint64_t position() const { return std::uint64_t(m_next) * 8 - m_count; }
     bool overran() const { return position() > std::uint64_t(m_data.size()) * 8; }
 
@@ -234,12 +235,16 @@ static bool read_dynamic_codes(BitReader& bits, BlockCodes& codes)
            codes.distance.build(lengths + literal_count, distance_count);
 }
 
-// Reads the codes of one block up to its end-of-block code.
+// Reads the codes of one block up to its end-of-block code. Refills only when the next code might
+// not be buffered, so that runs of literals take one refill for several codes.
 static bool skip_codes(BitReader& bits, BlockCodes const& codes)
 {
+    constexpr unsigned code_bits = max_code_length;
+    constexpr unsigned after_length_bits = 5 + max_code_length + 13; // extra, distance, extra
     for (;;) {
-        // One refill covers a length code, its extra bits, a distance code and its extra bits.
-        bits.refill();
+        if (bits.available() < code_bits)
+            bits.refill();
+        // Past the end the reader supplies zero bits, which may decode as codes forever.
         if (bits.overran())
             return false;
         int symbol = codes.literal_length.decode(bits);
@@ -253,6 +258,8 @@ static bool skip_codes(BitReader& bits, BlockCodes const& codes)
         symbol -= 257;
         if (symbol >= 29)
             return false;
+        if (bits.available() < after_length_bits)
+            bits.refill();
         bits.consume(length_extra_bits[symbol]);
         int distance = codes.distance.decode(bits);
         if (distance < 0 || distance >= 30)

@@ -114,9 +114,10 @@ TEST(PngEncoder, UsesOneThreadPerHardwareThreadByDefault)
     EXPECT_EQ(encoder.threads(), std::max(1u, std::thread::hardware_concurrency()));
 }
 
-TEST(PngEncoder, RefusesAnEmptyImage)
+TEST(PngEncoder, RefusesSizesAPngCannotHold)
 {
-    for (auto size : { Size { 0, 5 }, Size { 5, 0 } }) {
+    for (auto size :
+         { Size { 0, 5 }, Size { 5, 0 }, Size { 0x80000000, 1 }, Size { 1, 0x80000000 } }) {
         SCOPED_TRACE(describe(size, 1, Content::Flat));
         codec::ImageView view { size.width, size.height, ColorType::Rgba, BitDepth::Eight, {} };
         auto png = codec::encode_png(view);
