@@ -33,7 +33,9 @@ public:
     Result<T> run_blocking(std::move_only_function<Result<T>()> job)
     {
         std::optional<Result<T>> outcome;
-        auto failure = run_blocking_erased([&] { outcome.emplace(job()); });
+        // Assigned rather than emplaced: with emplace, g++ 12 warns that the temporary's buffer
+        // is freed as a non-heap object (-Wfree-nonheap-object) for results that own memory.
+        auto failure = run_blocking_erased([&] { outcome = job(); });
         if (failure)
             return fail(std::move(*failure));
         return std::move(*outcome);

@@ -1,5 +1,6 @@
 #include "app/commands/dispatcher.h"
 
+#include "app/capture_flow.h"
 #include "app/manifest/manifest.h"
 #include "app/services/update_check.h"
 #include "app/services/update_install.h"
@@ -30,6 +31,10 @@ static constexpr std::array commands {
     PageCommand { "app_version", Runs::OnUiThread, app_version_command },
     PageCommand { "check_updates", Runs::AsTask, check_updates_command },
     PageCommand { "install_update", Runs::AsTask, install_update_command },
+    PageCommand { "begin_capture", Runs::OnUiThread, begin_capture_command },
+    PageCommand { "get_capture", Runs::OnUiThread, get_capture_command },
+    PageCommand { "editor_ready", Runs::OnUiThread, editor_ready_command },
+    PageCommand { "close_editor", Runs::OnUiThread, close_editor_command },
 };
 
 std::span<PageCommand const> page_commands()

@@ -1,0 +1,123 @@
+#include "app/capture_flow.h"
+
+#include "app/manifest/manifest.h"
+#include "app/services/services.h"
+#include "app/services/usage.h"
+#include "app/settings_window.h"
+#include "app/state.h"
+#include "codec/base64.h"
+
+#include <utility>
+
+namespace quillmark {
+
+void start_capture(framework::App& app)
+{
+    if (app.state<services::Services>().update_installing.is_set())
+        return;
+    auto& state = app.state<State>();
+    if (state.listening.is_set())
+        return;
+    if (state.capturing.exchange(true))
+        return;
+    if (auto window = app.window(manifest::main_window))
+        window->hide();
+    if (auto window = app.window(manifest::editor_window))
+        window->hide();
+    // The application lives as long as the process, so the task may keep a reference to it.
+    app.runtime().spawn([&app] { capture_task(app); });
+}
+
+void capture_task(framework::App& app)
+{
+    finish_capture(app, app.runtime().run_blocking<ScreenImage>(capture_screen));
+}
+
+std::string capture_failed_text(std::string_view reason)
+{
+    return "Не удалось захватить экран: " + std::string(reason);
+}
+
+static void fail_capture(framework::App& app, std::string const& reason)
+{
+    // Cleared first: the settings window does not open while a capture is in progress.
+    (void)app.state<State>().capturing.exchange(false);
+    open_settings_window(app);
+    app.emit("app-error", capture_failed_text(reason));
+}
+
+void finish_capture(framework::App& app, Result<ScreenImage> outcome)
+{
+    if (!outcome)
+        return fail_capture(app, outcome.error());
+    services::report_usage(app, "capture");
+    auto& state = app.state<State>();
+    auto editor = app.window(manifest::editor_window);
+    if (!editor) {
+        (void)state.capturing.exchange(false);
+        return;
+    }
+    auto const& image = *outcome;
+    CaptureRecord record { codec::base64_encode(image.png), image.x, image.y, image.width,
+                           image.height };
+    outcome->png = {}; // Not needed once it is text.
+    // Stored before the event, so that a page asking on the event finds the capture.
+    state.current_capture.replace(std::move(record));
+    editor->set_position(image.x, image.y);
+    editor->set_size(image.width, image.height);
+    app.emit("capture-ready", nullptr);
+}
+
+void close_editor_window(framework::App& app)
+{
+    if (auto editor = app.window(manifest::editor_window))
+        editor->hide();
+    auto& state = app.state<State>();
+    state.current_capture.clear();
+    (void)state.capturing.exchange(false);
+}
+
+void begin_capture_command(framework::Invocation& invocation)
+{
+    start_capture(invocation.app());
+    invocation.resolve(nullptr);
+}
+
+// The record's JSON form, built in the order of its keys.
+static framework::Json capture_json(CaptureRecord record)
+{
+    auto json = framework::Json::object();
+    json["png"] = std::move(record.png);
+    json["x"] = record.x;
+    json["y"] = record.y;
+    json["width"] = record.width;
+    json["height"] = record.height;
+    return json;
+}
+
+void get_capture_command(framework::Invocation& invocation)
+{
+    // Copied under the lock; the JSON is built after it is released.
+    auto record = invocation.app().state<State>().current_capture.copy();
+    invocation.resolve(record ? capture_json(std::move(*record)) : framework::Json(nullptr));
+}
+
+void editor_ready_command(framework::Invocation& invocation)
+{
+    auto& app = invocation.app();
+    if (app.state<State>().capturing.is_set()) {
+        if (auto editor = app.window(manifest::editor_window)) {
+            editor->show();
+            editor->set_focus();
+        }
+    }
+    invocation.resolve(nullptr);
+}
+
+void close_editor_command(framework::Invocation& invocation)
+{
+    close_editor_window(invocation.app());
+    invocation.resolve(nullptr);
+}
+
+} // namespace quillmark

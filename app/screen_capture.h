@@ -1,0 +1,37 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace quillmark {
+
+// One picture of the whole virtual desktop: a complete PNG file (8-bit RGBA, top row first,
+// every alpha 255) with the desktop's origin and size in physical pixels.
+struct ScreenImage {
+    std::vector<std::uint8_t> png;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// How long a capture waits before it reads the screen, so that the windows hidden for it are
+// gone from the desktop.
+inline constexpr auto capture_pause = std::chrono::milliseconds(200);
+
+// Waits capture_pause, then reads and encodes the desktop (see read_screen_image). Blocks for
+// the whole time: run it as a blocking-pool job.
+Result<ScreenImage> capture_screen();
+
+// Reads the virtual desktop now and encodes it as PNG with the fast parallel encoder. The
+// process keeps one screen reader and one encoder, so that the shared-memory segment and the
+// encoder's scratch are reused from capture to capture; calls from several threads run one
+// after the other. Never on the UI thread. Fails with the screen reader's texts ("Нет доступа к
+// экрану", "Недопустимый размер рабочего стола", "Не удалось выделить память снимка", "Windows не
+// смогла прочитать экран") or the PNG encoder's own text.
+Result<ScreenImage> read_screen_image();
+
+} // namespace quillmark
