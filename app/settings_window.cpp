@@ -1,5 +1,6 @@
 #include "app/settings_window.h"
 
+#include "app/hotkey.h"
 #include "app/manifest/manifest.h"
 #include "app/state.h"
 
@@ -17,6 +18,19 @@ void open_settings_window(framework::App& app)
     window->show();
     window->unminimize();
     window->set_focus();
+}
+
+void hide_settings_window(framework::App& app)
+{
+    (void)set_key_listening(app, false);
+    if (auto window = app.window(manifest::main_window))
+        window->hide();
+}
+
+void hide_settings_command(framework::Invocation& invocation)
+{
+    hide_settings_window(invocation.app());
+    invocation.resolve(nullptr);
 }
 
 }

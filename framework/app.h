@@ -96,7 +96,8 @@ protected:
 };
 
 using SetupHook = std::move_only_function<Result<>(App&)>;
-using WindowEventHandler = std::function<void(Window&, WindowEvent const&)>;
+// Called on the UI thread for every event of every window.
+using WindowEventHandler = std::function<void(App&, Window&, WindowEvent const&)>;
 
 // Assembles an application: state records, plug-ins, the command handler, the setup hook and
 // window-event handlers, then build() makes it from a context.

@@ -1,9 +1,11 @@
 #include "app/commands/dispatcher.h"
 
 #include "app/capture_flow.h"
+#include "app/hotkey.h"
 #include "app/manifest/manifest.h"
 #include "app/services/update_check.h"
 #include "app/services/update_install.h"
+#include "app/settings_commands.h"
 #include "framework/app.h"
 
 #include <algorithm>
@@ -28,6 +30,8 @@ static void install_update_command(framework::Invocation& invocation)
 }
 
 static constexpr std::array commands {
+    PageCommand { "settings", Runs::OnUiThread, settings_command },
+    PageCommand { "shortcut_status", Runs::OnUiThread, shortcut_status_command },
     PageCommand { "app_version", Runs::OnUiThread, app_version_command },
     PageCommand { "check_updates", Runs::AsTask, check_updates_command },
     PageCommand { "install_update", Runs::AsTask, install_update_command },

@@ -164,7 +164,7 @@ void AppGtk::run_setup()
 void AppGtk::handle_window_event(WindowGtk& window, WindowEvent const& event)
 {
     for (auto const& handler : m_parts.window_handlers)
-        handler(window, event);
+        handler(*this, window, event);
 }
 
 Result<> AppGtk::check_access(WindowGtk& window, std::string_view command) const

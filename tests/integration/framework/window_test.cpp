@@ -26,7 +26,7 @@ void run_close_scenario()
     static int requests = 0;
     Builder builder;
     builder
-        .on_window_event([](Window& window, WindowEvent const& event) {
+        .on_window_event([](App&, Window& window, WindowEvent const& event) {
             if (event.kind != WindowEvent::Kind::CloseRequested)
                 return;
             checks.that(event.close_request != nullptr, "a close request to answer");

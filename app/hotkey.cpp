@@ -1,0 +1,72 @@
+#include "app/hotkey.h"
+
+#include "app/answer_null.h"
+#include "app/state.h"
+#include "base/verify.h"
+
+namespace quillmark {
+
+static framework::GlobalShortcutPlugin& shortcuts(framework::App& app)
+{
+    return app.plugin<framework::GlobalShortcutPlugin>();
+}
+
+Result<> register_hotkey(framework::App& app, std::string_view text)
+{
+    auto shortcut = framework::parse_shortcut(text);
+    if (!shortcut)
+        return fail("Неподдерживаемая клавиша: " + shortcut.error());
+    if (auto registered = shortcuts(app).register_shortcut(*shortcut); !registered)
+        return fail("Клавиша занята другой программой: " + registered.error());
+    // Texts, not keys, are compared: "ctrl+shift+s" tries the fixed combination a second time,
+    // which fails harmlessly.
+    if (text != default_hotkey)
+        (void)register_default_hotkey(app);
+    return {};
+}
+
+Result<> register_default_hotkey(framework::App& app)
+{
+    auto shortcut = framework::parse_shortcut(default_hotkey);
+    VERIFY(shortcut.has_value());
+    return shortcuts(app).register_shortcut(*shortcut);
+}
+
+void register_startup_hotkeys(framework::App& app)
+{
+    auto& state = app.state<State>();
+    auto hotkey = state.settings.copy().hotkey;
+    auto registered = register_hotkey(app, hotkey);
+    if (registered)
+        return;
+    (void)register_default_hotkey(app);
+    state.shortcut_status_text.replace(registered.error() +
+                                       ". Доступна кнопка «Сделать скриншот».");
+}
+
+Result<> set_key_listening(framework::App& app, bool enabled)
+{
+    auto& state = app.state<State>();
+    (void)state.listening.exchange(enabled);
+    shortcuts(app).unregister_all();
+    if (!enabled)
+        TRY(register_hotkey(app, state.settings.copy().hotkey));
+    return {};
+}
+
+void listen_key_command(framework::Invocation& invocation)
+{
+    auto enabled = invocation.bool_argument("enabled");
+    if (!enabled) {
+        invocation.reject(enabled.error());
+        return;
+    }
+    answer_null(invocation, set_key_listening(invocation.app(), *enabled));
+}
+
+void shortcut_status_command(framework::Invocation& invocation)
+{
+    invocation.resolve(invocation.app().state<State>().shortcut_status_text.copy());
+}
+
+} // namespace quillmark

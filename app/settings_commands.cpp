@@ -1,0 +1,79 @@
+#include "app/settings_commands.h"
+
+#include "app/answer_null.h"
+#include "app/hotkey.h"
+#include "app/services/usage.h"
+#include "app/settings_persist.h"
+#include "app/settings_reader.h"
+#include "app/state.h"
+#include "framework/global_shortcut.h"
+#include "framework/hotkey.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace quillmark {
+
+// Puts the old hotkey back after a failed save; a failure then leaves it unregistered.
+static void restore_hotkey(framework::App& app, Settings const& old_record)
+{
+    (void)register_hotkey(app, old_record.hotkey);
+}
+
+Result<> save_settings(framework::App& app, Settings const& record)
+{
+    if (auto parsed = framework::parse_hotkey(record.hotkey); !parsed)
+        return fail("Недопустимая клавиша: " + parsed.error());
+    if (!platform::is_absolute_path(record.folder))
+        return fail("Выберите полный путь к папке");
+    TRY(platform::create_folder_all(record.folder));
+
+    auto& state = app.state<State>();
+    auto old_record = state.settings.copy();
+    auto& shortcuts = app.plugin<framework::GlobalShortcutPlugin>();
+    shortcuts.unregister_all();
+    if (auto registered = register_hotkey(app, record.hotkey); !registered) {
+        restore_hotkey(app, old_record);
+        return registered;
+    }
+    if (auto persisted = persist_settings(record); !persisted) {
+        shortcuts.unregister_all();
+        restore_hotkey(app, old_record);
+        return persisted;
+    }
+    state.settings.replace(record);
+    // After the replacement, so that the report sees statistics on.
+    if (!old_record.telemetry && record.telemetry)
+        services::report_usage(app, "active");
+    state.shortcut_status_text.clear();
+    (void)state.listening.exchange(false);
+    return {};
+}
+
+void settings_command(framework::Invocation& invocation)
+{
+    auto record = invocation.app().state<State>().settings.copy();
+    invocation.resolve({
+        { "hotkey", record.hotkey },
+        { "folder", record.folder },
+        { "autostart", record.autostart },
+        { "telemetry", record.telemetry },
+    });
+}
+
+void save_settings_command(framework::Invocation& invocation)
+{
+    auto value = invocation.argument("value");
+    if (!value) {
+        invocation.reject(value.error());
+        return;
+    }
+    auto record = read_settings_value(*value);
+    if (!record) {
+        invocation.reject(
+            framework::invalid_argument_text(invocation.command(), "value", record.error()));
+        return;
+    }
+    answer_null(invocation, save_settings(invocation.app(), *record));
+}
+
+} // namespace quillmark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/settings.h"
+#include "base/result.h"
+#include "framework/app.h"
+#include "framework/invocation.h"
+
+namespace quillmark {
+
+// Makes a whole new settings record live, or leaves the live record and the registered hotkeys
+// as they were. In order:
+//   1. the hotkey must parse: "Недопустимая клавиша: <parser text>";
+//   2. the folder must be an absolute path: "Выберите полный путь к папке";
+//   3. the folder is created with its parents (it stays, whatever follows): the system's text;
+//   4.-6. every hotkey is unregistered and the new one registered (register_hotkey's text; the
+//      old hotkey is registered again);
+//   7. the record is persisted (persist_settings' text; the old hotkey is registered again, and
+//      whatever was written before the failing store stays);
+//   8. it becomes the live record; 9. switching statistics on reports "active";
+//   10.-11. the hotkey status text is emptied and the listening flag cleared.
+// UI thread.
+Result<> save_settings(framework::App& app, Settings const& record);
+
+// Page commands: "settings" answers the live record as {"hotkey", "folder", "autostart",
+// "telemetry"}; "save_settings" reads its argument "value" with the settings reader (the
+// framework's argument texts when it is missing or not a record), runs save_settings and
+// answers null or its text.
+void settings_command(framework::Invocation& invocation);
+void save_settings_command(framework::Invocation& invocation);
+
+} // namespace quillmark

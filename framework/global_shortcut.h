@@ -1,0 +1,64 @@
+#pragma once
+
+#include "base/result.h"
+// Complete: move_only_function in g++ 12 needs the types of its parameters.
+#include "framework/app.h"
+#include "framework/plugin.h"
+#include "platform/key_grab.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+
+// A hotkey as the program wrote it, with the physical key it names.
+struct Shortcut {
+    std::string text;
+    platform::KeyChord chord;
+};
+
+enum class ShortcutState { Pressed, Released };
+
+// Called on the UI thread for every press and release of a registered shortcut. Holding a
+// shortcut down gives one Pressed.
+using ShortcutHandler =
+    std::move_only_function<void(App& app, Shortcut const& shortcut, ShortcutState state)>;
+
+// Parses a hotkey text (the rules of parse_hotkey). Fails with the parser's text.
+Result<Shortcut> parse_shortcut(std::string_view text);
+
+// The plug-in "global-shortcut": system-wide hotkeys without auto-repeat and one handler for
+// all of them. Used on the UI thread only.
+class GlobalShortcutPlugin final : public Plugin {
+  public:
+    explicit GlobalShortcutPlugin(ShortcutHandler handler);
+    ~GlobalShortcutPlugin() override;
+
+    std::string_view name() const override { return "global-shortcut"; }
+    // Fails with "Global hotkeys need an X11 display" when there is no X11 display.
+    Result<> initialize(App& app) override;
+    void shutdown(App& app) override;
+
+    // Registers the shortcut system-wide and remembers it. Fails with the grab's text:
+    //   "HotKey already registered: <text>" (another program holds it, or this one already does)
+    //   "HotKey has no key code: <text>"
+    //   "HotKey could not be registered: <text> (X error <code>)"
+    // Nothing is registered after a failure.
+    Result<> register_shortcut(Shortcut const& shortcut);
+
+    // Unregisters every shortcut registered so far.
+    void unregister_all();
+
+  private:
+    void key_event(platform::KeyChord const& chord, platform::KeyState state);
+
+    ShortcutHandler m_handler;
+    App* m_app = nullptr;
+    std::unique_ptr<platform::KeyGrabber> m_grabber;
+    std::vector<Shortcut> m_registered;
+};
+
+} // namespace framework

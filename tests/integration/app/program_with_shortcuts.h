@@ -1,0 +1,108 @@
+#pragma once
+
+// The program's application (both windows, a State) with the real global-shortcut plug-in on the
+// session's X server, its settings stores in a private home, and another X client that can hold
+// keys and look at what is held.
+
+#include "framework/global_shortcut.h"
+#include "framework/hotkey.h"
+#include "framework/ui_thread.h"
+#include "tests/unit/app/program_app.h"
+#include "tests/unit/app/settings_store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <string_view>
+
+namespace app_test {
+
+// A connection of its own to the X server: another program as far as key grabs go.
+class OtherXClient {
+  public:
+    OtherXClient() : m_display(XOpenDisplay(nullptr)) { EXPECT_TRUE(m_display) << "no display"; }
+    ~OtherXClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    OtherXClient(OtherXClient const&) = delete;
+    OtherXClient& operator=(OtherXClient const&) = delete;
+
+    // Grabs the hotkey's key with exactly its modifiers; whether the server granted it.
+    bool grab(std::string_view hotkey)
+    {
+        auto [keycode, mask] = key_of(hotkey);
+        s_error = 0;
+        auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
+            s_error = event->error_code;
+            return 0;
+        });
+        XGrabKey(m_display, keycode, mask, DefaultRootWindow(m_display), False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return s_error == 0;
+    }
+
+    // Whether a program holds the hotkey now (a grab of it is refused). Leaves it free.
+    bool is_held(std::string_view hotkey)
+    {
+        if (!grab(hotkey))
+            return true;
+        auto [keycode, mask] = key_of(hotkey);
+        XUngrabKey(m_display, keycode, mask, DefaultRootWindow(m_display));
+        XSync(m_display, False);
+        return false;
+    }
+
+  private:
+    static std::pair<int, unsigned> key_of(std::string_view hotkey)
+    {
+        auto chord = framework::parse_hotkey(hotkey);
+        EXPECT_TRUE(chord.has_value()) << hotkey;
+        if (!chord)
+            return { 0, 0 };
+        auto const& modifiers = chord->modifiers;
+        unsigned mask = (modifiers.control ? ControlMask : 0) | (modifiers.alt ? Mod1Mask : 0) |
+                        (modifiers.shift ? ShiftMask : 0) | (modifiers.super ? Mod4Mask : 0);
+        return { static_cast<int>(chord->evdev_code + 8), mask };
+    }
+
+    static inline int s_error = 0;
+    Display* m_display;
+};
+
+class ProgramWithShortcuts : public SettingsStores {
+  protected:
+    // The application starts with the default record.
+    ProgramWithShortcuts()
+        // Never destroyed, like the real application: a task of the run time may still hold it.
+        : m_app(new test::ProgramApp(quillmark::default_settings()))
+    {
+    }
+
+    // Makes the record live, as if the program had started with it.
+    void start_with(quillmark::Settings settings) { state().settings.replace(std::move(settings)); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        framework::mark_ui_thread();
+        m_app->add_plugin(std::make_unique<framework::GlobalShortcutPlugin>(
+            [](framework::App&, framework::Shortcut const&, framework::ShortcutState) {}));
+        auto initialized = m_app->plugin<framework::GlobalShortcutPlugin>().initialize(*m_app);
+        ASSERT_TRUE(initialized.has_value()) << initialized.error();
+    }
+
+    test::ProgramApp& app() { return *m_app; }
+    quillmark::State& state() { return m_app->program_state(); }
+
+    test::ProgramApp* m_app;
+    OtherXClient m_other;
+};
+
+} // namespace app_test

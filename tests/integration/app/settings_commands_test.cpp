@@ -1,0 +1,186 @@
+#include "app/settings_commands.h"
+
+#include "app/hotkey.h"
+#include "app/services/services.h"
+#include "app/services/usage.h"
+#include "tests/integration/app/program_with_shortcuts.h"
+#include "tests/support/https_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using quillmark::Settings;
+
+class SaveSettings : public app_test::ProgramWithShortcuts {
+  protected:
+    void SetUp() override
+    {
+        ProgramWithShortcuts::SetUp();
+        m_old = state().settings.copy();
+        quillmark::register_startup_hotkeys(app());
+    }
+
+    Settings new_record() const
+    {
+        return { "Control+Alt+KeyP", (m_dir / "shots/new").string(), true, false };
+    }
+
+    // Saves through the page command, as the settings page does; the answer.
+    std::shared_ptr<test::CallOutcome> save(Settings const& record)
+    {
+        framework::Json value = { { "hotkey", record.hotkey },
+                                  { "folder", record.folder },
+                                  { "autostart", record.autostart },
+                                  { "telemetry", record.telemetry } };
+        auto outcome = std::make_shared<test::CallOutcome>();
+        auto invocation = test::make_call(app(), "save_settings", { { "value", value } }, outcome);
+        quillmark::save_settings_command(invocation);
+        EXPECT_TRUE(outcome->answered);
+        return outcome;
+    }
+
+    fs::path settings_file() const { return m_dir / "data/Quillmark/settings.json"; }
+
+    Settings m_old;
+};
+
+} // namespace
+
+TEST_F(SaveSettings, ANewRecordTakesEffectEverywhere)
+{
+    auto record = new_record();
+    auto answer = save(record);
+    ASSERT_TRUE(answer->ok) << answer->value;
+    EXPECT_TRUE(answer->value.is_null());
+
+    EXPECT_EQ(state().settings.copy(), record);
+    EXPECT_TRUE(fs::is_directory(record.folder));
+    EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"), quillmark::settings_to_json(record));
+    EXPECT_TRUE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+    EXPECT_TRUE(m_other.is_held("Control+Alt+KeyP"));
+    EXPECT_TRUE(m_other.is_held("Control+Shift+KeyS"));
+    EXPECT_FALSE(m_other.is_held("PrintScreen"));
+}
+
+TEST_F(SaveSettings, SavingTheLiveRecordUnchangedRewritesTheStores)
+{
+    ASSERT_FALSE(fs::exists(settings_file()));
+    auto answer = save(m_old);
+    ASSERT_TRUE(answer->ok) << answer->value;
+    EXPECT_EQ(state().settings.copy(), m_old);
+    EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"), quillmark::settings_to_json(m_old));
+    EXPECT_TRUE(m_other.is_held("PrintScreen"));
+    EXPECT_TRUE(m_other.is_held("Control+Shift+KeyS"));
+}
+
+TEST_F(SaveSettings, AHotkeyHeldElsewhereKeepsTheOldOneButTheNewFolderStays)
+{
+    ASSERT_TRUE(m_other.grab("Control+Alt+KeyP"));
+    auto record = new_record();
+    auto answer = save(record);
+    ASSERT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value,
+              "Клавиша занята другой программой: HotKey already registered: Control+Alt+KeyP");
+    EXPECT_EQ(state().settings.copy(), m_old);
+    EXPECT_TRUE(fs::is_directory(record.folder));
+    EXPECT_FALSE(fs::exists(settings_file()));
+    EXPECT_FALSE(fs::exists(m_dir / "user.reg"));
+    EXPECT_TRUE(m_other.is_held("PrintScreen"));
+    EXPECT_TRUE(m_other.is_held("Control+Shift+KeyS"));
+}
+
+TEST_F(SaveSettings, AStoreThatCannotBeWrittenPutsTheOldHotkeyBack)
+{
+    struct Case {
+        char const* what;
+        std::function<void()> prepare;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "damaged registry file", [&] { m_dir.write("user.reg", "not a registry file"); },
+          "Input/output error (os error 5)" },
+        { "settings.json is a folder",
+          [&] { fs::create_directories(m_dir / "data/Quillmark/settings.json"); },
+          "Is a directory (os error 21)" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir / "data");
+        fs::remove(m_dir / "user.reg");
+        c.prepare();
+        auto answer = save(new_record());
+        ASSERT_FALSE(answer->ok);
+        EXPECT_EQ(answer->value, c.error);
+        EXPECT_EQ(state().settings.copy(), m_old);
+        EXPECT_TRUE(m_other.is_held("PrintScreen"));
+        EXPECT_TRUE(m_other.is_held("Control+Shift+KeyS"));
+        EXPECT_FALSE(m_other.is_held("Control+Alt+KeyP"));
+    }
+}
+
+TEST_F(SaveSettings, ASuccessfulSaveClearsTheStatusTextAndEndsListening)
+{
+    state().shortcut_status_text.replace(
+        "Клавиша занята другой программой: x. Доступна кнопка «Сделать скриншот».");
+    ASSERT_TRUE(quillmark::set_key_listening(app(), true).has_value());
+    auto answer = save(new_record());
+    ASSERT_TRUE(answer->ok) << answer->value;
+    EXPECT_EQ(state().shortcut_status_text.copy(), "");
+    EXPECT_FALSE(state().listening.is_set());
+}
+
+TEST_F(SaveSettings, AFailedSaveKeepsTheStatusTextAndListening)
+{
+    std::string const status =
+        "Клавиша занята другой программой: x. Доступна кнопка «Сделать скриншот».";
+    state().shortcut_status_text.replace(status);
+    ASSERT_TRUE(quillmark::set_key_listening(app(), true).has_value());
+    m_dir.write("user.reg", "not a registry file");
+    auto answer = save(new_record());
+    ASSERT_FALSE(answer->ok);
+    EXPECT_EQ(state().shortcut_status_text.copy(), status);
+    EXPECT_TRUE(state().listening.is_set());
+}
+
+// Usage reports go to a server on loopback.
+class SaveSettingsReports : public SaveSettings {
+  protected:
+    SaveSettingsReports()
+    {
+        m_env.set("QUILLMARK_USAGE_SERVER", m_server.url(""));
+        m_env.set("QUILLMARK_USAGE_CA_FILE", m_server.ca_file().string());
+        m_server.set_route("/api/usage", { .status = 204 });
+        app().state().manage(std::make_shared<quillmark::services::Services>());
+    }
+
+    test::HttpsTestServer m_server;
+};
+
+TEST_F(SaveSettingsReports, SwitchingStatisticsOnReportsActiveOnce)
+{
+    auto record = new_record();
+    record.telemetry = false;
+    ASSERT_TRUE(save(record)->ok); // off to off
+    record.telemetry = true;
+    ASSERT_TRUE(save(record)->ok); // off to on: one report
+    ASSERT_TRUE(save(record)->ok); // on to on
+    record.telemetry = false;
+    ASSERT_TRUE(save(record)->ok); // on to off
+    record.telemetry = true;
+    ASSERT_TRUE(save(record)->ok); // off to on again: the second report
+    ASSERT_EQ(m_server.wait_for_requests(2).size(), 2u);
+    // A report sent here and now comes after whatever the saves started.
+    quillmark::services::send_usage(app(), "capture");
+    std::vector<std::string> events;
+    for (auto const& request : m_server.requests())
+        events.push_back(framework::Json::parse(request.body, nullptr, false).value("event", ""));
+    EXPECT_EQ(events, (std::vector<std::string> { "active", "active", "capture" }));
+}

@@ -1,0 +1,116 @@
+#include "framework/global_shortcut.h"
+
+#include "framework/ui_thread.h"
+#include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/xdotool.h"
+#include "tests/unit/app/fake_app.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using framework::GlobalShortcutPlugin;
+using framework::ShortcutState;
+
+constexpr auto wait_limit = std::chrono::seconds(10);
+
+struct Delivered {
+    framework::App* app;
+    std::string text;
+    ShortcutState state;
+    bool operator==(Delivered const&) const = default;
+};
+
+class GlobalShortcut : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        framework::mark_ui_thread();
+        m_app.add_plugin(std::make_unique<GlobalShortcutPlugin>(
+            [this](framework::App& app, framework::Shortcut const& shortcut, ShortcutState state) {
+                m_delivered.push_back({ &app, shortcut.text, state });
+                if (m_unregister_on_press)
+                    plugin().unregister_all();
+            }));
+        auto initialized = plugin().initialize(m_app);
+        ASSERT_TRUE(initialized.has_value()) << initialized.error();
+    }
+
+    GlobalShortcutPlugin& plugin() { return m_app.plugin<GlobalShortcutPlugin>(); }
+
+    void register_text(std::string_view text)
+    {
+        auto shortcut = framework::parse_shortcut(text);
+        ASSERT_TRUE(shortcut.has_value()) << shortcut.error();
+        auto registered = plugin().register_shortcut(*shortcut);
+        ASSERT_TRUE(registered.has_value()) << registered.error();
+    }
+
+    void wait_for_deliveries(std::size_t count)
+    {
+        ASSERT_TRUE(test::iterate_until([&] { return m_delivered.size() >= count; }, wait_limit))
+            << "expected " << count << " deliveries, got " << m_delivered.size();
+    }
+
+    test::FakeApp m_app;
+    std::vector<Delivered> m_delivered;
+    bool m_unregister_on_press = false;
+};
+
+} // namespace
+
+TEST_F(GlobalShortcut, PressAndReleaseReachTheHandlerWithTheShortcutAsWritten)
+{
+    register_text("PrintScreen");
+    register_text("ctrl+shift+s");
+    test::xdotool({ "key", "ctrl+shift+s" });
+    test::xdotool({ "key", "Print" });
+    wait_for_deliveries(4);
+    EXPECT_EQ(m_delivered,
+              (std::vector<Delivered> { { &m_app, "ctrl+shift+s", ShortcutState::Pressed },
+                                        { &m_app, "ctrl+shift+s", ShortcutState::Released },
+                                        { &m_app, "PrintScreen", ShortcutState::Pressed },
+                                        { &m_app, "PrintScreen", ShortcutState::Released } }));
+}
+
+TEST_F(GlobalShortcut, SecondRegistrationOfTheSameKeyIsRefused)
+{
+    register_text("Control+Shift+KeyS");
+    auto again = framework::parse_shortcut("ctrl+shift+s");
+    ASSERT_TRUE(again.has_value());
+    auto refused = plugin().register_shortcut(*again);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "HotKey already registered: ctrl+shift+s");
+}
+
+TEST_F(GlobalShortcut, UnregisterAllFreesTheKeysForRegisteringAgain)
+{
+    register_text("PrintScreen");
+    register_text("Control+Shift+KeyS");
+    plugin().unregister_all();
+    register_text("PrintScreen");
+    register_text("Control+Shift+KeyS");
+    test::xdotool({ "key", "Print" });
+    wait_for_deliveries(2);
+    EXPECT_EQ(m_delivered[0], (Delivered { &m_app, "PrintScreen", ShortcutState::Pressed }));
+}
+
+TEST_F(GlobalShortcut, HandlerMayUnregisterEverythingOnAPress)
+{
+    m_unregister_on_press = true;
+    register_text("F7");
+    test::xdotool({ "key", "F7" });
+    wait_for_deliveries(1);
+    EXPECT_EQ(m_delivered[0], (Delivered { &m_app, "F7", ShortcutState::Pressed }));
+    // The key is free again: it can be registered anew and works.
+    m_unregister_on_press = false;
+    register_text("F7");
+    test::xdotool({ "key", "F7" });
+    wait_for_deliveries(3);
+    EXPECT_EQ(m_delivered[1], (Delivered { &m_app, "F7", ShortcutState::Pressed }));
+}
