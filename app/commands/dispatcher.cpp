@@ -1,8 +1,11 @@
 #include "app/commands/dispatcher.h"
 
 #include "app/capture_flow.h"
+#include "app/clipboard_copy.h"
+#include "app/folder_commands.h"
 #include "app/hotkey.h"
 #include "app/manifest/manifest.h"
+#include "app/screenshot_files.h"
 #include "app/services/update_check.h"
 #include "app/services/update_install.h"
 #include "app/settings_commands.h"
@@ -39,6 +42,10 @@ static constexpr std::array commands {
     PageCommand { "get_capture", Runs::OnUiThread, get_capture_command },
     PageCommand { "editor_ready", Runs::OnUiThread, editor_ready_command },
     PageCommand { "close_editor", Runs::OnUiThread, close_editor_command },
+    PageCommand { "save_image", Runs::AsTask, save_image_command },
+    PageCommand { "pick_folder", Runs::AsTask, pick_folder_command },
+    PageCommand { "open_folder", Runs::OnUiThread, open_folder_command },
+    PageCommand { "copy_image", Runs::OnUiThread, copy_image_command },
 };
 
 std::span<PageCommand const> page_commands()
