@@ -1,11 +1,16 @@
 #include "app/app_main.h"
 
 #include "app/commands/dispatcher.h"
+#include "app/hotkey.h"
 #include "app/services/services.h"
 #include "app/settings_load.h"
+#include "app/setup_hook.h"
 #include "app/startup_thread.h"
 #include "app/state.h"
 #include "base/verify.h"
+#include "framework/global_shortcut.h"
+#include "framework/single_instance_plugin.h"
+#include "framework/tray.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +22,13 @@ void app_main(int argc, char** argv)
 {
     framework::Builder builder;
     builder.manage(std::make_shared<services::Services>());
+    builder.plugin(std::make_unique<framework::SingleInstancePlugin>(on_second_instance));
+    builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>(on_shortcut));
+    builder.plugin(std::make_unique<framework::TrayPlugin>());
     builder.manage(std::make_shared<State>(load_settings()));
     builder.invoke_handler(invoke_handler);
+    builder.setup(app_setup_hook);
+    builder.on_window_event(on_window_event);
 
     auto context = build_context_on_startup_thread();
     auto app = builder.build(std::move(context), argc, argv);

@@ -1,6 +1,7 @@
 #include "app/hotkey.h"
 
 #include "app/answer_null.h"
+#include "app/capture_flow.h"
 #include "app/state.h"
 #include "base/verify.h"
 
@@ -52,6 +53,13 @@ Result<> set_key_listening(framework::App& app, bool enabled)
     if (!enabled)
         TRY(register_hotkey(app, state.settings.copy().hotkey));
     return {};
+}
+
+void on_shortcut(framework::App& app, framework::Shortcut const&, framework::ShortcutState state)
+{
+    // Which of the two hotkeys fired does not matter.
+    if (state == framework::ShortcutState::Pressed)
+        start_capture(app);
 }
 
 void listen_key_command(framework::Invocation& invocation)

@@ -35,6 +35,10 @@ void register_startup_hotkeys(framework::App& app);
 // hotkey is registered then. UI thread.
 Result<> set_key_listening(framework::App& app, bool enabled);
 
+// The global-shortcut handler: a press of either hotkey starts a capture; releases do nothing.
+void on_shortcut(framework::App& app, framework::Shortcut const& shortcut,
+                 framework::ShortcutState state);
+
 // Page commands: "listen_key" (argument "enabled", a boolean; null or set_key_listening's text)
 // and "shortcut_status" (the hotkey status text).
 void listen_key_command(framework::Invocation& invocation);

@@ -9,6 +9,7 @@
 #include "app/services/update_check.h"
 #include "app/services/update_install.h"
 #include "app/settings_commands.h"
+#include "app/settings_window.h"
 #include "framework/app.h"
 
 #include <algorithm>
@@ -34,7 +35,10 @@ static void install_update_command(framework::Invocation& invocation)
 
 static constexpr std::array commands {
     PageCommand { "settings", Runs::OnUiThread, settings_command },
+    PageCommand { "save_settings", Runs::OnUiThread, save_settings_command },
+    PageCommand { "listen_key", Runs::OnUiThread, listen_key_command },
     PageCommand { "shortcut_status", Runs::OnUiThread, shortcut_status_command },
+    PageCommand { "hide_settings", Runs::OnUiThread, hide_settings_command },
     PageCommand { "app_version", Runs::OnUiThread, app_version_command },
     PageCommand { "check_updates", Runs::AsTask, check_updates_command },
     PageCommand { "install_update", Runs::AsTask, install_update_command },

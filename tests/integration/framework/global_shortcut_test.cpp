@@ -2,11 +2,17 @@
 
 #include "framework/ui_thread.h"
 #include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/press_counter.h"
 #include "tests/integration/platform/xdotool.h"
 #include "tests/unit/app/fake_app.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <gdk/gdkx.h>
+
+#include <X11/XKBlib.h>
+#include <linux/input-event-codes.h>
 
 #include <string>
 #include <vector>
@@ -113,4 +119,32 @@ TEST_F(GlobalShortcut, HandlerMayUnregisterEverythingOnAPress)
     test::xdotool({ "key", "F7" });
     wait_for_deliveries(3);
     EXPECT_EQ(m_delivered[1], (Delivered { &m_app, "F7", ShortcutState::Pressed }));
+}
+
+TEST(GlobalShortcutHold, HoldingTheShortcutGivesOnePress)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    framework::mark_ui_thread();
+    // Before the plug-in's own filter, to see the repeats that it swallows.
+    test::PressCounter counter(KEY_F7 + 8);
+    test::FakeApp app;
+    std::vector<ShortcutState> states;
+    app.add_plugin(std::make_unique<GlobalShortcutPlugin>(
+        [&](framework::App&, framework::Shortcut const&, ShortcutState state) {
+            states.push_back(state);
+        }));
+    auto& plugin = app.plugin<GlobalShortcutPlugin>();
+    ASSERT_TRUE(plugin.initialize(app).has_value());
+    ASSERT_TRUE(plugin.register_shortcut(framework::parse_shortcut("F7").value()).has_value());
+
+    // A short repeat delay, so that the server repeats the held key soon.
+    XkbSetAutoRepeatRate(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, 20,
+                         20);
+    test::xdotool({ "keydown", "F7" });
+    ASSERT_TRUE(test::iterate_until([&] { return counter.presses() >= 4; }, wait_limit))
+        << "the server did not repeat the held key";
+    test::xdotool({ "keyup", "F7" });
+    ASSERT_TRUE(test::iterate_until([&] { return states.size() >= 2; }, wait_limit));
+    EXPECT_EQ(states,
+              (std::vector<ShortcutState> { ShortcutState::Pressed, ShortcutState::Released }));
 }

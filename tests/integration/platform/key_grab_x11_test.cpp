@@ -1,6 +1,7 @@
 #include "platform/key_grab.h"
 
 #include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/press_counter.h"
 #include "tests/integration/platform/xdotool.h"
 
 #include <gtest/gtest.h>
@@ -91,37 +92,10 @@ TEST_F(KeyGrab, PressAndReleaseReachTheCallback)
     EXPECT_EQ(m_events[1], (KeyEvent { control_shift_s, KeyState::Released }));
 }
 
-// Counts the key presses the server sends for one key code, repeats included; added to the root
-// window before the grabber's filter, it sees what the grabber then swallows.
-class PressCounter {
-  public:
-    explicit PressCounter(unsigned keycode) : m_keycode(keycode)
-    {
-        gdk_window_add_filter(gdk_get_default_root_window(), &PressCounter::filter, this);
-    }
-    ~PressCounter()
-    {
-        gdk_window_remove_filter(gdk_get_default_root_window(), &PressCounter::filter, this);
-    }
-    int presses() const { return m_presses; }
-
-  private:
-    static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer self)
-    {
-        auto const& event = *static_cast<XEvent*>(native);
-        auto& counter = *static_cast<PressCounter*>(self);
-        if (event.type == KeyPress && event.xkey.keycode == counter.m_keycode)
-            ++counter.m_presses;
-        return GDK_FILTER_CONTINUE;
-    }
-    unsigned m_keycode;
-    int m_presses = 0;
-};
-
 TEST(KeyGrabHold, HoldingTheKeyGivesOnePress)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    PressCounter counter(KEY_S + 8);
+    test::PressCounter counter(KEY_S + 8);
     std::vector<KeyEvent> events;
     auto grabber = platform::KeyGrabber::create([&](KeyChord const& chord, KeyState state) {
         events.push_back({ chord, state });

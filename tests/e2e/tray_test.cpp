@@ -1,0 +1,92 @@
+// The tray icon and its menu as a desktop uses them.
+#include "tests/e2e/tray_program.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+class Tray : public TrayProgramTest {};
+
+} // namespace
+
+TEST_F(Tray, MenuHasItsThreePlainItemsInOrder)
+{
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    auto const& item = ready->item;
+    auto menu = m_host.menu(item);
+    ASSERT_TRUE(menu);
+    std::vector<std::string> labels;
+    for (auto const& entry : *menu) {
+        SCOPED_TRACE(entry.label);
+        labels.push_back(entry.label);
+        EXPECT_EQ(entry.type, "");
+        EXPECT_TRUE(entry.enabled);
+        EXPECT_TRUE(entry.visible);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string> { "Сделать скриншот", "Настройки", "Выход" }));
+}
+
+TEST_F(Tray, LeftClickOpensTheSettingsWindowEveryTime)
+{
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    auto const& item = ready->item;
+    EXPECT_FALSE(is_viewable(settings_window_title));
+    ASSERT_TRUE(m_host.activate(item));
+    ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
+
+    request_close(settings_window_title);
+    ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+    ASSERT_TRUE(m_host.activate(item));
+    EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
+}
+
+TEST_F(Tray, SettingsItemOpensTheSettingsWindow)
+{
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    auto const& item = ready->item;
+    ASSERT_TRUE(m_host.click_menu_entry(item, "Настройки"));
+    EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
+}
+
+TEST_F(Tray, CaptureItemShowsTheEditorInPlaceOfTheSettingsWindow)
+{
+    auto ready = start_ready();
+    ASSERT_TRUE(ready);
+    auto const& item = ready->item;
+    ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
+    ASSERT_TRUE(m_host.click_menu_entry(item, "Сделать скриншот"));
+    auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->width, windows().screen_width());
+    EXPECT_EQ(editor->height, windows().screen_height());
+    EXPECT_FALSE(is_viewable(settings_window_title));
+}
+
+TEST_F(Tray, QuitEndsTheProgramWithCodeZero)
+{
+    struct Case {
+        char const* name;
+        bool during_capture;
+    };
+    for (auto c : { Case { "idle", false }, Case { "during a capture", true } }) {
+        SCOPED_TRACE(c.name);
+        auto ready = start_ready({ .arguments = { "--tray" } });
+        ASSERT_TRUE(ready);
+        auto const& item = ready->item;
+        if (c.during_capture) {
+            ASSERT_TRUE(m_host.click_menu_entry(item, "Сделать скриншот"));
+            ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
+        }
+        ASSERT_TRUE(m_host.click_menu_entry(item, "Выход"));
+        auto& program = *ready->program;
+        EXPECT_EQ(program.wait_for_exit(), 0);
+        EXPECT_EQ(program.standard_error(), "");
+        ASSERT_TRUE(m_host.wait_for_no_items());
+    }
+}
