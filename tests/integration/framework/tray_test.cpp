@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +77,13 @@ class TrayIcon : public testing::Test {
         framework::mark_ui_thread();
     }
 
-    // An application with the tray plug-in initialised and one icon added.
-    void add_icon(test::FakeApp& app)
+    // Initialises the tray plug-in of the application and adds one icon.
+    Result<> add_icon(test::FakeApp& app)
     {
         app.add_plugin(std::make_unique<framework::TrayPlugin>());
         auto& plugin = app.plugin<framework::TrayPlugin>();
-        ASSERT_TRUE(plugin.initialize(app).has_value());
-        auto added = plugin.add_icon({
+        TRY(plugin.initialize(app));
+        return plugin.add_icon({
             .menu = { { "capture", "Сделать скриншот" }, { "quit", "Выход" } },
             .on_menu_item =
                 [this](framework::App& app, std::string_view id) {
@@ -90,9 +91,19 @@ class TrayIcon : public testing::Test {
                 },
             .on_primary_click = [this](framework::App& app) { m_clicked.push_back(&app); },
         });
-        ASSERT_TRUE(added.has_value()) << added.error();
     }
 
+    // The icon's item, once the host has it.
+    std::optional<test::RegisteredItem> shown_icon(test::FakeApp& app)
+    {
+        auto added = add_icon(app);
+        EXPECT_TRUE(added.has_value()) << added.error();
+        if (!added)
+            return std::nullopt;
+        return m_host.wait_for_item(wait_limit);
+    }
+
+    FakeStatusNotifierHost m_host;
     std::vector<std::pair<framework::App*, std::string>> m_chosen;
     std::vector<framework::App*> m_clicked;
 };
@@ -101,44 +112,38 @@ class TrayIcon : public testing::Test {
 
 TEST_F(TrayIcon, ShowsTheContextIconAtTheTraySizeUnderThePackageName)
 {
-    FakeStatusNotifierHost host;
     test::FakeApp app(tray_context(png_of(256, 256, Alpha::Yes, 0x2060c0ff)));
-    add_icon(app);
-    auto item = host.wait_for_item(wait_limit);
+    auto item = shown_icon(app);
     ASSERT_TRUE(item);
 
-    auto id = host.item_property(*item, "Id");
+    auto id = m_host.item_property(*item, "Id");
     ASSERT_TRUE(id);
     EXPECT_STREQ(g_variant_get_string(id.get(), nullptr), "tray-test");
     // The colour survives the scaling.
-    EXPECT_EQ(first_pixmap(host, *item), (FirstPixmap { framework::tray_icon_size,
-                                                        framework::tray_icon_size,
-                                                        { 0xff, 0x20, 0x60, 0xc0 } }));
+    EXPECT_EQ(first_pixmap(m_host, *item), (FirstPixmap { framework::tray_icon_size,
+                                                          framework::tray_icon_size,
+                                                          { 0xff, 0x20, 0x60, 0xc0 } }));
 }
 
 TEST_F(TrayIcon, AnIconWithoutAlphaIsMadeOpaque)
 {
-    FakeStatusNotifierHost host;
     test::FakeApp app(tray_context(png_of(48, 48, Alpha::No, 0x10203000)));
-    add_icon(app);
-    auto item = host.wait_for_item(wait_limit);
+    auto item = shown_icon(app);
     ASSERT_TRUE(item);
-    EXPECT_EQ(first_pixmap(host, *item), (FirstPixmap { 32, 32, { 0xff, 0x10, 0x20, 0x30 } }));
+    EXPECT_EQ(first_pixmap(m_host, *item), (FirstPixmap { 32, 32, { 0xff, 0x10, 0x20, 0x30 } }));
 }
 
 TEST_F(TrayIcon, HandlersGetTheApplication)
 {
-    FakeStatusNotifierHost host;
     test::FakeApp app(tray_context(png_of(64, 64, Alpha::Yes, 0x010203ff)));
-    add_icon(app);
-    auto item = host.wait_for_item(wait_limit);
+    auto item = shown_icon(app);
     ASSERT_TRUE(item);
-    ASSERT_TRUE(host.activate(*item));
+    ASSERT_TRUE(m_host.activate(*item));
     ASSERT_TRUE(test::iterate_until([&] { return !m_clicked.empty(); }, wait_limit));
     EXPECT_EQ(m_clicked, (std::vector<framework::App*> { &app }));
 
-    ASSERT_TRUE(host.click_menu_entry(*item, "Выход"));
-    ASSERT_TRUE(host.click_menu_entry(*item, "Сделать скриншот"));
+    ASSERT_TRUE(m_host.click_menu_entry(*item, "Выход"));
+    ASSERT_TRUE(m_host.click_menu_entry(*item, "Сделать скриншот"));
     ASSERT_TRUE(test::iterate_until([&] { return m_chosen.size() >= 2; }, wait_limit));
     EXPECT_EQ(m_chosen, (std::vector<std::pair<framework::App*, std::string>> {
                             { &app, "quit" }, { &app, "capture" } }));
@@ -149,12 +154,7 @@ TEST_F(TrayIcon, HandlersGetTheApplication)
 TEST_F(TrayIcon, AnUnreadableIconIsRefusedWithItsReason)
 {
     test::FakeApp app(tray_context({ 0x89, 'P', 'N', 'G', 1, 2, 3 }));
-    app.add_plugin(std::make_unique<framework::TrayPlugin>());
-    auto& plugin = app.plugin<framework::TrayPlugin>();
-    ASSERT_TRUE(plugin.initialize(app).has_value());
-    auto added = plugin.add_icon({ .menu = { { "quit", "Выход" } },
-                                   .on_menu_item = [](framework::App&, std::string_view) {},
-                                   .on_primary_click = [](framework::App&) {} });
+    auto added = add_icon(app);
     ASSERT_FALSE(added.has_value());
     EXPECT_EQ(added.error().rfind("The tray icon could not be read: ", 0), 0u) << added.error();
 }
