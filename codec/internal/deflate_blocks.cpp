@@ -71,7 +71,48 @@ class BitReader {
 };
 
 constexpr unsigned max_code_length = 15;
-constexpr unsigned table_bits = 10;
+constexpr unsigned table_bits = 11;
+
+enum class Kind : std::uint8_t { Literal, Length, EndOfBlock, Distance, Invalid };
+
+// A decoded code: its symbol, what it stands for, and how many bits it takes together with the
+// extra bits that follow it.
+struct Step {
+    std::uint16_t symbol = 0;
+    Kind kind = Kind::Invalid;
+    std::uint8_t bits = 0;
+};
+
+using Classify = Step (*)(unsigned symbol);
+
+constexpr std::uint8_t length_extra_bits[29] = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
+constexpr std::uint8_t distance_extra_bits[30] = { 0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                   4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                   9, 9, 10, 10, 11, 11, 12, 12, 13, 13 };
+
+Step literal_length_step(unsigned symbol)
+{
+    if (symbol < 256)
+        return { std::uint16_t(symbol), Kind::Literal, 0 };
+    if (symbol == 256)
+        return { std::uint16_t(symbol), Kind::EndOfBlock, 0 };
+    if (symbol < 286)
+        return { std::uint16_t(symbol), Kind::Length, length_extra_bits[symbol - 257] };
+    return { std::uint16_t(symbol), Kind::Invalid, 0 };
+}
+
+Step distance_step(unsigned symbol)
+{
+    if (symbol < 30)
+        return { std::uint16_t(symbol), Kind::Distance, distance_extra_bits[symbol] };
+    return { std::uint16_t(symbol), Kind::Invalid, 0 };
+}
+
+Step code_length_step(unsigned symbol)
+{
+    return { std::uint16_t(symbol), Kind::Literal, 0 };
+}
 
 // A canonical Huffman code: a direct table for codes up to table_bits long, and the counts and
 // sorted symbols for decoding longer codes bit by bit.
@@ -79,8 +120,9 @@ class HuffmanCode {
   public:
     // Builds the code from the code length of each symbol (0: unused). False when the lengths
     // over-subscribe the code.
-    bool build(std::uint8_t const* lengths, unsigned symbols)
+    bool build(std::uint8_t const* lengths, unsigned symbols, Classify classify)
     {
+        m_classify = classify;
         std::memset(m_counts, 0, sizeof m_counts);
         for (unsigned s = 0; s < symbols; ++s)
             ++m_counts[lengths[s]];
@@ -98,7 +140,8 @@ class HuffmanCode {
                 m_sorted[offsets[lengths[s]]++] = std::uint16_t(s);
         }
 
-        std::fill(std::begin(m_table), std::end(m_table), Entry {});
+        // Entries of zero bits send the decoder the slow way: longer codes, or none at all.
+        std::fill(std::begin(m_table), std::end(m_table), Step {});
         unsigned code = 0;
         unsigned index = 0;
         for (unsigned length = 1; length <= table_bits; ++length) {
@@ -108,33 +151,29 @@ class HuffmanCode {
                 unsigned reversed = 0;
                 for (unsigned bit = 0; bit < length; ++bit)
                     reversed |= ((code >> bit) & 1) << (length - 1 - bit);
-                Entry entry { m_sorted[index], std::uint8_t(length) };
+                auto step = classify(m_sorted[index]);
+                step.bits = std::uint8_t(step.bits + length);
                 for (unsigned fill = reversed; fill < (1u << table_bits); fill += 1u << length)
-                    m_table[fill] = entry;
+                    m_table[fill] = step;
             }
             code <<= 1;
         }
         return true;
     }
 
-    // Decodes one symbol; -1 for a code the lengths do not define. Needs 15 bits available.
-    int decode(BitReader& bits) const
+    // Decodes one code and steps over it and its extra bits. Needs max_code_length plus the
+    // extra bits available.
+    Step decode(BitReader& bits) const
     {
-        auto entry = m_table[bits.peek(table_bits)];
-        if (entry.length != 0) {
-            bits.consume(entry.length);
-            return entry.symbol;
-        }
-        return decode_slowly(bits);
+        auto step = m_table[bits.peek(table_bits)];
+        if (step.bits == 0) [[unlikely]]
+            step = decode_slowly(bits);
+        bits.consume(step.bits);
+        return step;
     }
 
   private:
-    struct Entry {
-        std::uint16_t symbol = 0;
-        std::uint8_t length = 0;
-    };
-
-    int decode_slowly(BitReader& bits) const
+    Step decode_slowly(BitReader const& bits) const
     {
         auto window = bits.peek(max_code_length);
         int code = 0;
@@ -144,19 +183,21 @@ class HuffmanCode {
             code |= int((window >> (length - 1)) & 1);
             int count = m_counts[length];
             if (code - first < count) {
-                bits.consume(length);
-                return m_sorted[index + code - first];
+                auto step = m_classify(m_sorted[index + code - first]);
+                step.bits = std::uint8_t(step.bits + length);
+                return step;
             }
             index += count;
             first = (first + count) << 1;
             code <<= 1;
         }
-        return -1;
+        return Step {};
     }
 
-    Entry m_table[1u << table_bits];
+    Step m_table[1u << table_bits];
     std::uint16_t m_counts[max_code_length + 1];
     std::uint16_t m_sorted[288];
+    Classify m_classify = nullptr;
 };
 
 struct BlockCodes {
@@ -165,12 +206,6 @@ struct BlockCodes {
 };
 
 } // namespace
-
-static constexpr std::uint8_t length_extra_bits[29] = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
-static constexpr std::uint8_t distance_extra_bits[30] = { 0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
-                                                          4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
-                                                          9, 9, 10, 10, 11, 11, 12, 12, 13, 13 };
 
 static bool build_fixed_codes(BlockCodes& codes)
 {
@@ -181,7 +216,8 @@ static bool build_fixed_codes(BlockCodes& codes)
     std::memset(lengths + 280, 8, 8);
     std::uint8_t distances[30];
     std::memset(distances, 5, sizeof distances);
-    return codes.literal_length.build(lengths, 288) && codes.distance.build(distances, 30);
+    return codes.literal_length.build(lengths, 288, literal_length_step) &&
+           codes.distance.build(distances, 30, distance_step);
 }
 
 static bool read_dynamic_codes(BitReader& bits, BlockCodes& codes)
@@ -200,16 +236,17 @@ static bool read_dynamic_codes(BitReader& bits, BlockCodes& codes)
     for (unsigned i = 0; i < length_code_count; ++i)
         length_code_lengths[order[i]] = std::uint8_t(bits.take(3));
     HuffmanCode length_code;
-    if (!length_code.build(length_code_lengths, 19))
+    if (!length_code.build(length_code_lengths, 19, code_length_step))
         return false;
 
     std::uint8_t lengths[286 + 30] = {};
     unsigned total = literal_count + distance_count;
     for (unsigned i = 0; i < total;) {
         bits.refill();
-        int symbol = length_code.decode(bits);
-        if (symbol < 0)
+        auto step = length_code.decode(bits);
+        if (step.kind == Kind::Invalid)
             return false;
+        auto symbol = step.symbol;
         if (symbol < 16) {
             lengths[i++] = std::uint8_t(symbol);
             continue;
@@ -231,40 +268,35 @@ static bool read_dynamic_codes(BitReader& bits, BlockCodes& codes)
         std::memset(lengths + i, value, repeat);
         i += repeat;
     }
-    return codes.literal_length.build(lengths, literal_count) &&
-           codes.distance.build(lengths + literal_count, distance_count);
+    return codes.literal_length.build(lengths, literal_count, literal_length_step) &&
+           codes.distance.build(lengths + literal_count, distance_count, distance_step);
 }
 
-// Reads the codes of one block up to its end-of-block code. Refills only when the next code might
-// not be buffered, so that runs of literals take one refill for several codes.
+// Steps over the codes of one block up to its end-of-block code. Refills only when the next code
+// might not be buffered, so that several codes share one refill.
 static bool skip_codes(BitReader& bits, BlockCodes const& codes)
 {
-    constexpr unsigned code_bits = max_code_length;
-    constexpr unsigned after_length_bits = 5 + max_code_length + 13; // extra, distance, extra
+    constexpr unsigned literal_length_bits = max_code_length + 5;
+    constexpr unsigned distance_bits = max_code_length + 13;
     for (;;) {
-        if (bits.available() < code_bits)
+        if (bits.available() < literal_length_bits) {
             bits.refill();
-        // Past the end the reader supplies zero bits, which may decode as codes forever.
-        if (bits.overran())
-            return false;
-        int symbol = codes.literal_length.decode(bits);
-        if (symbol < 256) {
-            if (symbol < 0)
+            // Past the end the reader supplies zero bits, which may decode as codes forever.
+            if (bits.overran())
                 return false;
-            continue;
         }
-        if (symbol == 256)
-            return true;
-        symbol -= 257;
-        if (symbol >= 29)
-            return false;
-        if (bits.available() < after_length_bits)
+        auto step = codes.literal_length.decode(bits);
+        if (step.kind == Kind::Literal)
+            continue;
+        if (step.kind != Kind::Length)
+            return step.kind == Kind::EndOfBlock;
+        if (bits.available() < distance_bits) {
             bits.refill();
-        bits.consume(length_extra_bits[symbol]);
-        int distance = codes.distance.decode(bits);
-        if (distance < 0 || distance >= 30)
+            if (bits.overran())
+                return false;
+        }
+        if (codes.distance.decode(bits).kind != Kind::Distance)
             return false;
-        bits.consume(distance_extra_bits[distance]);
     }
 }
 

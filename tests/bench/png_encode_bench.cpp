@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -18,24 +19,35 @@
 namespace {
 
 struct Figure {
-    double milliseconds;
+    double milliseconds;     // wall clock
+    double cpu_milliseconds; // all threads of the process
     std::size_t bytes;
 };
 
-// The median of several runs.
+double process_cpu_milliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// The run of median wall-clock time among several.
 Figure measure(int runs, std::function<std::size_t()> const& work)
 {
-    std::vector<double> times;
-    std::size_t bytes = 0;
+    std::vector<Figure> figures;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
-        bytes = work();
-        times.push_back(
+        auto cpu_start = process_cpu_milliseconds();
+        auto bytes = work();
+        auto cpu = process_cpu_milliseconds() - cpu_start;
+        auto wall =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+                .count();
+        figures.push_back({ wall, cpu, bytes });
     }
-    std::sort(times.begin(), times.end());
-    return { times[times.size() / 2], bytes };
+    std::sort(figures.begin(), figures.end(),
+              [](Figure const& a, Figure const& b) { return a.milliseconds < b.milliseconds; });
+    return figures[figures.size() / 2];
 }
 
 void append_to_vector(png_structp png, png_bytep data, png_size_t length)
@@ -68,8 +80,9 @@ std::size_t encode_with_libpng(bench::Desktop const& desktop, std::vector<std::u
 
 void print(char const* what, Figure figure, Figure baseline)
 {
-    std::printf("  %-28s %9.1f ms %12zu bytes  %6.2fx faster  %+6.2f %% size\n", what,
-                figure.milliseconds, figure.bytes, baseline.milliseconds / figure.milliseconds,
+    std::printf("  %-28s %9.1f ms (cpu %7.1f ms) %12zu bytes  %6.2fx faster  %+6.2f %% size\n",
+                what, figure.milliseconds, figure.cpu_milliseconds, figure.bytes,
+                baseline.milliseconds / figure.milliseconds,
                 baseline.bytes ? 100.0 * (double(figure.bytes) - double(baseline.bytes)) /
                                      double(baseline.bytes)
                                : 0.0);
