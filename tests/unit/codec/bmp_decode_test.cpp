@@ -226,12 +226,7 @@ TEST(BmpDecode, ReportsDamagedAndUnsupportedFiles)
         put_u32(file, 14, size);
         return file;
     };
-    struct Case {
-        char const* name;
-        Bytes file;
-        char const* error;
-    };
-    Case const cases[] = {
+    test::Refusal const refusals[] = {
         { "too short", Bytes { 'B', 'M', 0, 0 }, "Format error decoding Bmp: not a bitmap file" },
         { "header size", header_size(64), "Format error decoding Bmp: unsupported header size 64" },
         { "header cut", Bytes(good.begin(), good.begin() + 30),
@@ -286,10 +281,5 @@ TEST(BmpDecode, ReportsDamagedAndUnsupportedFiles)
                    .stored_rows = { { 1 } } }),
           "Format error decoding Bmp: palette index 1 outside the palette" },
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = codec::decode_bmp(c.file, UINT64_MAX);
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error(), c.error);
-    }
+    test::expect_refusals(refusals, codec::decode_bmp);
 }

@@ -119,12 +119,7 @@ TEST(JpegDecode, LimitsTheDecodersOwnMemoryToTheRestOfTheBudget)
 TEST(JpegDecode, ReportsDamageWithLibjpegsDescription)
 {
     auto good = flat_jpeg(64, 64, JCS_RGB, 3, { 9, 9, 9 });
-    struct Case {
-        char const* name;
-        Bytes file;
-        char const* error;
-    };
-    Case const cases[] = {
+    test::Refusal const refusals[] = {
         { "truncated", Bytes(good.begin(), good.begin() + long(good.size() * 3 / 4)),
           "Format error decoding Jpeg: Premature end of JPEG file" },
         { "header only", Bytes { 0xFF, 0xD8, 0xFF },
@@ -133,10 +128,5 @@ TEST(JpegDecode, ReportsDamageWithLibjpegsDescription)
         { "not a JPEG", Bytes { 'B', 'M', 0, 0 },
           "Format error decoding Jpeg: Not a JPEG file: starts with 0x42 0x4d" },
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = codec::decode_jpeg(c.file, UINT64_MAX);
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error(), c.error);
-    }
+    test::expect_refusals(refusals, codec::decode_jpeg);
 }

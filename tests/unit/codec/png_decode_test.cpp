@@ -213,12 +213,7 @@ TEST(PngDecode, ReportsDamageWithLibpngsDescription)
     auto idat = test::deflate_zlib(Bytes { 0, 1, 2, 3, 0, 4, 5, 6 });
     auto bad_adler = idat;
     bad_adler.back() ^= 1;
-    struct Case {
-        char const* name;
-        Bytes file;
-        char const* error;
-    };
-    Case const cases[] = {
+    test::Refusal const refusals[] = {
         { "header CRC", bad_header_crc, "Format error decoding Png: IHDR: CRC error" },
         { "truncated", truncated, "Format error decoding Png: unexpected end of file" },
         { "signature only", Bytes(good.begin(), good.begin() + 8),
@@ -239,10 +234,5 @@ TEST(PngDecode, ReportsDamageWithLibpngsDescription)
         { "unknown critical chunk", test::build_png(1, 2, 8, 2, idat, { { "ABCD", { 1 } } }),
           "Format error decoding Png: ABCD: unhandled critical chunk" },
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = codec::decode_png(c.file, UINT64_MAX);
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error(), c.error);
-    }
+    test::expect_refusals(refusals, codec::decode_png);
 }

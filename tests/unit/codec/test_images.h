@@ -2,6 +2,7 @@
 
 #include "codec/image.h"
 
+#include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -142,6 +143,24 @@ inline std::vector<std::uint8_t> build_png(std::uint32_t width, std::uint32_t he
     add_chunk("IDAT", image_data);
     add_chunk("IEND", {});
     return png;
+}
+
+// A damaged file and the text its decoder must refuse it with.
+struct Refusal {
+    char const* name;
+    std::vector<std::uint8_t> file;
+    char const* error;
+};
+
+// Decodes each file without a budget and expects its refusal text.
+template <typename Decoder> void expect_refusals(std::span<Refusal const> refusals, Decoder decode)
+{
+    for (auto const& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        auto image = decode(refusal.file, UINT64_MAX);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error(), refusal.error);
+    }
 }
 
 // zlib-compresses bytes at the default level.
