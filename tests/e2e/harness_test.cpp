@@ -2,6 +2,7 @@
 // the session bus themselves.
 #include "tests/e2e/support/image.h"
 #include "tests/e2e/support/pattern_window.h"
+#include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/support/fake_status_notifier_host.h"
 
@@ -27,7 +28,7 @@ GDBusConnection* private_bus_connection()
 
 } // namespace
 
-TEST(Harness, PatternWindowShowsItsPatternOnTheScreen)
+TEST(E2eHarness, PatternWindowShowsItsPatternOnTheScreen)
 {
     constexpr int left = 120, top = 70, width = 97, height = 61;
     PatternWindow pattern(left, top, width, height);
@@ -35,19 +36,26 @@ TEST(Harness, PatternWindowShowsItsPatternOnTheScreen)
     ASSERT_TRUE(screenshot);
     auto screen = read_image_file(*screenshot);
     ASSERT_TRUE(screen);
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (screen->at(left + x, top + y) != PatternWindow::pattern(x, y) && ++wrong <= 5)
-                ADD_FAILURE() << "at " << x << ", " << y << ": " << screen->at(left + x, top + y)
-                              << " instead of " << PatternWindow::pattern(x, y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(differences(screen->area(left, top, width, height), PatternWindow::pattern), "");
     // Outside, the root window's black.
     EXPECT_EQ(screen->at(left - 1, top), (Rgb { 0, 0, 0 }));
     EXPECT_EQ(screen->at(left + width, top + height - 1), (Rgb { 0, 0, 0 }));
 }
 
-TEST(Harness, FakeWatcherListsItemsUntilTheyLeaveTheBus)
+TEST(E2eHarness, ScreenReadsShowThePatternWindowPixelForPixel)
+{
+    constexpr int left = 300, top = 20, width = 40, height = 30;
+    PatternWindow pattern(left, top, width, height);
+    auto area = read_screen(left - 1, top, width + 1, height);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(differences(*area,
+                          [](int x, int y) {
+                              return x == 0 ? Rgb { 0, 0, 0 } : PatternWindow::pattern(x - 1, y);
+                          }),
+              "");
+}
+
+TEST(E2eHarness, FakeWatcherListsItemsUntilTheyLeaveTheBus)
 {
     test::FakeStatusNotifierHost host;
     auto* item_connection = private_bus_connection();

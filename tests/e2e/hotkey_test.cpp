@@ -1,6 +1,6 @@
 // Global hotkeys pressed on the keyboard while the program runs in the tray.
 #include "tests/e2e/support/input.h"
-#include "tests/e2e/tray_program.h"
+#include "tests/e2e/support/tray_program_test.h"
 
 #include <X11/Xlib.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using namespace e2e;
 
-class Hotkeys : public TrayProgramTest {
+class ProgramHotkeys : public TrayProgramTest {
   protected:
     // Each press starts a capture: the editor comes up; a close request ends the capture again.
     void expect_capture_from(std::string const& keys)
@@ -25,7 +25,7 @@ class Hotkeys : public TrayProgramTest {
 
 } // namespace
 
-TEST_F(Hotkeys, TheConfiguredHotkeyAndTheFixedCombinationStartCaptures)
+TEST_F(ProgramHotkeys, TheConfiguredHotkeyAndTheFixedCombinationStartCaptures)
 {
     ASSERT_TRUE(start_ready({ .arguments = { "--tray" } }));
     expect_capture_from("Print");
@@ -34,7 +34,7 @@ TEST_F(Hotkeys, TheConfiguredHotkeyAndTheFixedCombinationStartCaptures)
     expect_capture_from("Print");
 }
 
-TEST_F(Hotkeys, AHotkeyHeldByAnotherProgramLeavesTheFixedCombination)
+TEST_F(ProgramHotkeys, AHotkeyHeldByAnotherProgramLeavesTheFixedCombination)
 {
     Display* other = XOpenDisplay(nullptr);
     ASSERT_TRUE(other);
@@ -47,7 +47,7 @@ TEST_F(Hotkeys, AHotkeyHeldByAnotherProgramLeavesTheFixedCombination)
     XCloseDisplay(other);
 }
 
-TEST_F(Hotkeys, ClosingTheSettingsWindowHidesItAndKeepsTheProgram)
+TEST_F(ProgramHotkeys, ClosingTheSettingsWindowHidesItAndKeepsTheProgram)
 {
     auto ready = start_ready();
     ASSERT_TRUE(ready);

@@ -1,4 +1,6 @@
-#include "tests/e2e/support/program_test.h"
+#include "tests/e2e/support/tray_program_test.h"
+#include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
 
 #include <filesystem>
 #include <string>
@@ -7,7 +9,7 @@ namespace {
 
 using namespace e2e;
 
-class Startup : public ProgramTest {};
+class ProgramStart : public TrayProgramTest {};
 
 // A display number that no X server of this machine has.
 std::string free_display()
@@ -20,9 +22,11 @@ std::string free_display()
 
 } // namespace
 
-TEST_F(Startup, InTheTrayBothWindowsExistHiddenWithTheirTitlesAndSizes)
+TEST_F(ProgramStart, InTheTrayBothWindowsExistHiddenWithTheirTitlesAndSizes)
 {
-    auto& program = start({ .arguments = { "--tray" } });
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    auto& program = *ready->program;
     struct Case {
         std::string_view title;
         int width, height, depth;
@@ -46,7 +50,7 @@ TEST_F(Startup, InTheTrayBothWindowsExistHiddenWithTheirTitlesAndSizes)
         EXPECT_NE(window.pid, program.pid()) << "shown: " << window;
 }
 
-TEST_F(Startup, WithoutADisplayEndsWithCode101AndSaysWhy)
+TEST_F(ProgramStart, WithoutADisplayEndsWithCode101AndSaysWhy)
 {
     struct Case {
         char const* name;
@@ -62,4 +66,13 @@ TEST_F(Startup, WithoutADisplayEndsWithCode101AndSaysWhy)
                   "Quillmark failed to start: GTK could not open the X display\n");
         EXPECT_EQ(program.standard_output(), "");
     }
+}
+
+TEST_F(ProgramStart, TheSettingsWindowShowsItsPage)
+{
+    ASSERT_TRUE(start_ready());
+    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(wait_for_painted(*window));
+    save_screenshot("settings");
 }

@@ -1,5 +1,6 @@
 // The tray icon and its menu as a desktop uses them.
-#include "tests/e2e/tray_program.h"
+#include "tests/e2e/support/input.h"
+#include "tests/e2e/support/tray_program_test.h"
 
 #include <string>
 #include <vector>
@@ -8,11 +9,11 @@ namespace {
 
 using namespace e2e;
 
-class Tray : public TrayProgramTest {};
+class ProgramTray : public TrayProgramTest {};
 
 } // namespace
 
-TEST_F(Tray, MenuHasItsThreePlainItemsInOrder)
+TEST_F(ProgramTray, MenuHasItsThreePlainItemsInOrder)
 {
     auto ready = start_ready({ .arguments = { "--tray" } });
     ASSERT_TRUE(ready);
@@ -30,7 +31,7 @@ TEST_F(Tray, MenuHasItsThreePlainItemsInOrder)
     EXPECT_EQ(labels, (std::vector<std::string> { "Сделать скриншот", "Настройки", "Выход" }));
 }
 
-TEST_F(Tray, LeftClickOpensTheSettingsWindowEveryTime)
+TEST_F(ProgramTray, LeftClickOpensTheSettingsWindowEveryTime)
 {
     auto ready = start_ready({ .arguments = { "--tray" } });
     ASSERT_TRUE(ready);
@@ -45,7 +46,7 @@ TEST_F(Tray, LeftClickOpensTheSettingsWindowEveryTime)
     EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
 }
 
-TEST_F(Tray, SettingsItemOpensTheSettingsWindow)
+TEST_F(ProgramTray, SettingsItemOpensTheSettingsWindow)
 {
     auto ready = start_ready({ .arguments = { "--tray" } });
     ASSERT_TRUE(ready);
@@ -54,7 +55,7 @@ TEST_F(Tray, SettingsItemOpensTheSettingsWindow)
     EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
 }
 
-TEST_F(Tray, CaptureItemShowsTheEditorInPlaceOfTheSettingsWindow)
+TEST_F(ProgramTray, CaptureItemShowsTheEditorInPlaceOfTheSettingsWindow)
 {
     auto ready = start_ready();
     ASSERT_TRUE(ready);
@@ -66,9 +67,13 @@ TEST_F(Tray, CaptureItemShowsTheEditorInPlaceOfTheSettingsWindow)
     EXPECT_EQ(editor->width, windows().screen_width());
     EXPECT_EQ(editor->height, windows().screen_height());
     EXPECT_FALSE(is_viewable(settings_window_title));
+    // Ending the capture does not bring the settings window back.
+    press_key("Escape");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    EXPECT_FALSE(is_viewable(settings_window_title));
 }
 
-TEST_F(Tray, QuitEndsTheProgramWithCodeZero)
+TEST_F(ProgramTray, QuitEndsTheProgramWithCodeZero)
 {
     struct Case {
         char const* name;

@@ -1,5 +1,5 @@
 // The command line: "--tray", and later starts handing over to the running program.
-#include "tests/e2e/tray_program.h"
+#include "tests/e2e/support/tray_program_test.h"
 
 #include <string>
 #include <vector>
@@ -8,11 +8,11 @@ namespace {
 
 using namespace e2e;
 
-class CommandLine : public TrayProgramTest {};
+class ProgramCommandLine : public TrayProgramTest {};
 
 } // namespace
 
-TEST_F(CommandLine, OnlyAnExactTrayArgumentKeepsTheSettingsWindowHidden)
+TEST_F(ProgramCommandLine, OnlyAnExactTrayArgumentKeepsTheSettingsWindowHidden)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -46,7 +46,7 @@ TEST_F(CommandLine, OnlyAnExactTrayArgumentKeepsTheSettingsWindowHidden)
     }
 }
 
-TEST_F(CommandLine, ALaterStartEndsAndTheRunningProgramOpensItsSettings)
+TEST_F(ProgramCommandLine, ALaterStartEndsAndTheRunningProgramOpensItsSettings)
 {
     for (std::vector<std::string> later :
          { std::vector<std::string> {}, std::vector<std::string> { "--tray" } }) {

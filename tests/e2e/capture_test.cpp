@@ -1,0 +1,211 @@
+#include "tests/e2e/support/clipboard.h"
+#include "tests/e2e/support/files.h"
+#include "tests/e2e/support/input.h"
+#include "tests/e2e/support/pattern_window.h"
+#include "tests/e2e/support/poll.h"
+#include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+
+namespace {
+
+using namespace e2e;
+
+// Where the known pixels are on the screen, and the part of them that the tests select.
+constexpr int pattern_left = 200, pattern_top = 150, pattern_width = 320, pattern_height = 200;
+constexpr int selection_x = 40, selection_y = 30, selection_width = 200, selection_height = 120;
+
+// The pattern's pixel at a point of the selection.
+Rgb selected(int x, int y)
+{
+    return PatternWindow::pattern(selection_x + x, selection_y + y);
+}
+
+// The local time as the program names its files: "2025-03-07-091502-045".
+std::string file_time(std::chrono::system_clock::time_point when)
+{
+    auto seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            when.time_since_epoch()) %
+                        1000;
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "-%03d", int(milliseconds.count()));
+    return std::string(text) + fraction;
+}
+
+class ProgramCapture : public TrayProgramTest {
+  protected:
+    // Waits for the editor and checks that it covers the whole screen.
+    std::optional<WindowInfo> wait_for_editor()
+    {
+        auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
+        if (!editor)
+            return editor;
+        EXPECT_EQ(editor->x, 0);
+        EXPECT_EQ(editor->y, 0);
+        EXPECT_EQ(editor->width, windows().screen_width());
+        EXPECT_EQ(editor->height, windows().screen_height());
+        return editor;
+    }
+
+    // Waits (a bounded poll) until the screen area shows expected(x, y) within tolerance.
+    bool wait_for_screen(int x, int y, int width, int height,
+                         std::function<Rgb(int, int)> const& expected, int tolerance = 0)
+    {
+        std::string last;
+        bool shown = poll_until(
+            [&] {
+                auto area = read_screen(x, y, width, height);
+                last = area ? differences(*area, expected, tolerance) : "unreadable";
+                return last.empty();
+            },
+            20s);
+        EXPECT_TRUE(shown) << last;
+        return shown;
+    }
+
+    // Starts the program in the tray, captures the screen with PrintScreen while the pattern
+    // shows, and waits until the editor shows the capture under its veil.
+    std::optional<ReadyProgram> capture_the_pattern()
+    {
+        std::optional<PatternWindow> pattern;
+        pattern.emplace(pattern_left, pattern_top, pattern_width, pattern_height);
+        auto ready = start_ready({ .arguments = { "--tray" } });
+        if (!ready)
+            return ready;
+        press_key("Print");
+        if (!wait_for_editor())
+            return std::nullopt;
+        // From here on the editor shows the image taken, whatever is under it.
+        pattern.reset();
+        // The veil: black at 0x77 of 0xff over the capture.
+        bool veiled = wait_for_screen(
+            pattern_left, pattern_top, pattern_width, pattern_height,
+            [](int x, int y) {
+                auto clear = PatternWindow::pattern(x, y);
+                auto dim = [](std::uint8_t value) { return std::uint8_t(value * 0x88 / 0xff); };
+                return Rgb { dim(clear.red), dim(clear.green), dim(clear.blue) };
+            },
+            2);
+        return veiled ? ready : std::nullopt;
+    }
+
+    // Drags out the selection over the pattern and waits until it shows clear of the veil. Its
+    // upper half is looked at, inside the dashed border: the toolbar's shadow below the
+    // selection reaches into its lower part.
+    bool select_in_the_pattern()
+    {
+        int left = pattern_left + selection_x, top = pattern_top + selection_y;
+        drag(left, top, left + selection_width, top + selection_height);
+        constexpr int border = 2;
+        return wait_for_screen(left + border, top + border, selection_width - 2 * border,
+                               selection_height / 2,
+                               [](int x, int y) { return selected(x + border, y + border); });
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramCapture, TheEditorShowsTheFrozenScreenVeiledAndTheSelectionClear)
+{
+    ASSERT_TRUE(capture_the_pattern());
+    ASSERT_TRUE(select_in_the_pattern());
+    save_screenshot("selection");
+    press_key("Escape");
+    EXPECT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+}
+
+TEST_F(ProgramCapture, SavingWritesTheSelectionIntoTheScreenshotsFolder)
+{
+    std::filesystem::path home = std::getenv("HOME");
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    test::TempDir chosen;
+    struct Case {
+        char const* name;
+        std::function<void()> prepare;
+        std::filesystem::path folder;
+    };
+    Case const cases[] = {
+        { "no documents folder: the home folder", [] {}, home / "Quillmark/Screenshots" },
+        { "the documents folder of user-dirs.dirs",
+          [&] {
+              std::ofstream(config / "user-dirs.dirs")
+                  << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+          },
+          home / "Dokumente/Quillmark/Screenshots" },
+        { "the folder of settings.json",
+          [&] {
+              std::filesystem::create_directories(data / "Quillmark");
+              std::ofstream(data / "Quillmark/settings.json")
+                  << "{\n  \"hotkey\": \"PrintScreen\",\n  \"folder\": \""
+                  << (chosen / "снимки").string()
+                  << "\",\n  \"autostart\": false,\n  \"telemetry\": false\n}";
+          },
+          chosen / "снимки" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        auto ready = capture_the_pattern();
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(select_in_the_pattern());
+        auto before = file_time(std::chrono::system_clock::now());
+        press_key("ctrl+s");
+        // The editor closes once the file is written.
+        ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+        auto after = file_time(std::chrono::system_clock::now());
+        auto file = wait_for_file_in(c.folder);
+        ASSERT_TRUE(file);
+        auto name = file->filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(Screenshot-\d{4}-\d\d-\d\d-\d{6}-\d{3}\.png)")))
+            << name;
+        auto time = name.substr(11, 21);
+        EXPECT_LE(before, time);
+        EXPECT_LE(time, after);
+        auto image = read_image_file(*file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, selection_width);
+        EXPECT_EQ(image->height, selection_height);
+        EXPECT_EQ(differences(*image, selected), "");
+        std::filesystem::remove_all(c.folder);
+        ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Выход"));
+        EXPECT_EQ(ready->program->wait_for_exit(), 0);
+        ASSERT_TRUE(m_host.wait_for_no_items());
+    }
+}
+
+TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
+{
+    ASSERT_TRUE(capture_the_pattern());
+    ASSERT_TRUE(select_in_the_pattern());
+    press_key("ctrl+c");
+    // The editor closes once the clipboard holds the image.
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    auto targets = clipboard_targets();
+    for (std::string target : { "image/png", "image/bmp" }) {
+        SCOPED_TRACE(target);
+        EXPECT_NE(std::ranges::find(targets, target), targets.end());
+        auto bytes = clipboard_contents(target);
+        ASSERT_TRUE(bytes);
+        auto image = read_image_data(*bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, selection_width);
+        EXPECT_EQ(image->height, selection_height);
+        EXPECT_EQ(differences(*image, selected), "");
+    }
+}

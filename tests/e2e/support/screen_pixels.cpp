@@ -1,0 +1,73 @@
+#include "tests/e2e/support/screen_pixels.h"
+
+// Before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/support/poll.h"
+#include "tests/e2e/support/x_connection.h"
+
+#include <X11/Xutil.h>
+
+#include <bit>
+
+namespace e2e {
+
+namespace {
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    return std::uint8_t((pixel & mask) >> std::countr_zero(mask));
+}
+
+} // namespace
+
+std::optional<Image> read_screen(int x, int y, int width, int height)
+{
+    auto* display = open_test_display();
+    if (display == nullptr) {
+        ADD_FAILURE() << "the X display could not be opened";
+        return std::nullopt;
+    }
+    XImage* area = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width),
+                             unsigned(height), AllPlanes, ZPixmap);
+    std::optional<Image> image;
+    if (area == nullptr) {
+        ADD_FAILURE() << "the screen area " << width << "x" << height << "+" << x << "+" << y
+                      << " could not be read";
+    } else {
+        Visual* visual = DefaultVisual(display, DefaultScreen(display));
+        image = Image { width, height, {} };
+        image->rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                auto pixel = XGetPixel(area, column, row);
+                image->rgb.insert(image->rgb.end(), { channel(pixel, visual->red_mask),
+                                                      channel(pixel, visual->green_mask),
+                                                      channel(pixel, visual->blue_mask) });
+            }
+        XDestroyImage(area);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+bool wait_for_painted(WindowInfo const& window, std::chrono::milliseconds limit)
+{
+    auto painted = [&] {
+        auto shown = read_screen(window.x, window.y, window.width, window.height);
+        if (!shown || shown->rgb.size() < 3)
+            return false;
+        auto first = shown->at(0, 0);
+        return !differences(*shown, [first](int, int) { return first; }).empty();
+    };
+    bool done = poll_until(painted, limit, 100ms);
+    EXPECT_TRUE(done) << "the window " << window << " still shows one colour after "
+                      << limit.count() << " ms";
+    return done;
+}
+
+} // namespace e2e
