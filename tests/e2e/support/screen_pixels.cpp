@@ -70,4 +70,27 @@ bool wait_for_painted(WindowInfo const& window, std::chrono::milliseconds limit)
     return done;
 }
 
+bool wait_for_page(WindowInfo const& window, std::chrono::milliseconds quiet,
+                   std::chrono::milliseconds limit)
+{
+    if (!wait_for_painted(window, limit))
+        return false;
+    std::optional<Image> last;
+    auto same_since = std::chrono::steady_clock::now();
+    auto still = [&] {
+        auto shown = read_screen(window.x, window.y, window.width, window.height);
+        auto now = std::chrono::steady_clock::now();
+        if (!shown || !last || shown->rgb != last->rgb) {
+            last = std::move(shown);
+            same_since = now;
+            return false;
+        }
+        return now - same_since >= quiet;
+    };
+    bool done = poll_until(still, limit, 50ms);
+    EXPECT_TRUE(done) << "the window " << window << " kept changing for " << limit.count()
+                      << " ms";
+    return done;
+}
+
 } // namespace e2e

@@ -17,4 +17,10 @@ std::optional<Image> read_screen(int x, int y, int width, int height);
 // page has painted. Whether it did; on time-out the test fails.
 bool wait_for_painted(WindowInfo const& window, std::chrono::milliseconds limit = 30s);
 
+// Waits until the window has painted (as above) and then shows the same pixels for quiet: its
+// page has rendered what it loaded and its opening animation is over, so that its scripts take
+// input. Whether it did; on time-out the test fails.
+bool wait_for_page(WindowInfo const& window, std::chrono::milliseconds quiet = 400ms,
+                   std::chrono::milliseconds limit = 30s);
+
 } // namespace e2e

@@ -1,0 +1,116 @@
+// The settings window's page driven from the keyboard, as a user without a mouse would.
+#include "tests/e2e/support/input.h"
+#include "tests/e2e/support/key_grab_probe.h"
+#include "tests/e2e/support/poll.h"
+#include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tray_program_test.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace e2e;
+
+class ProgramSettingsPage : public TrayProgramTest {
+  protected:
+    // Starts the program with its settings window open and waits until its page takes input.
+    std::optional<WindowInfo> open_settings()
+    {
+        if (!start_ready())
+            return std::nullopt;
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        if (!window || !wait_for_page(*window))
+            return std::nullopt;
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramSettingsPage, EscapeAndTheCloseButtonHideTheWindowToTheTray)
+{
+    struct Case {
+        char const* name;
+        std::function<void()> keys;
+    };
+    Case const cases[] = {
+        { "Escape", [] { press_key("Escape"); } },
+        // The close button is the first control in the tab order.
+        { "the close button", [] {
+             press_key("Tab");
+             press_key("space");
+         } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open_settings());
+        c.keys();
+        EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+        ASSERT_TRUE(m_host.click_menu_entry(m_host.items().at(0), "Выход"));
+        EXPECT_TRUE(m_host.wait_for_no_items());
+    }
+}
+
+TEST_F(ProgramSettingsPage, TheCaptureButtonStartsACapture)
+{
+    ASSERT_TRUE(open_settings());
+    // The capture button is the last control in the tab order.
+    press_key("shift+Tab");
+    press_key("space");
+    auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->width, windows().screen_width());
+    EXPECT_EQ(editor->height, windows().screen_height());
+    EXPECT_FALSE(is_viewable(settings_window_title));
+}
+
+TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
+{
+    auto window = open_settings();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(is_key_free("Print"));
+    // The hotkey button comes after the close button; pressing it waits for the new key.
+    press_key("Tab");
+    press_key("Tab");
+    ASSERT_TRUE(wait_for_page(*window));
+    auto before = read_screen(window->x, window->y, window->width, window->height);
+    ASSERT_TRUE(before);
+    press_key("space");
+    ASSERT_TRUE(poll_until(
+        [&] {
+            auto now = read_screen(window->x, window->y, window->width, window->height);
+            return now && now->rgb != before->rgb;
+        },
+        20s))
+        << "the hotkey button did not change";
+    ASSERT_TRUE(wait_for_page(*window));
+    press_key("ctrl+alt+p");
+
+    std::filesystem::path home = std::getenv("HOME");
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    auto const expected = "{\n  \"hotkey\": \"Control+Alt+KeyP\",\n  \"folder\": \"" +
+                          (home / "Quillmark/Screenshots").string() +
+                          "\",\n  \"autostart\": false,\n  \"telemetry\": false\n}";
+    std::string written;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            std::ifstream in(data / "Quillmark/settings.json", std::ios::binary);
+            written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return written == expected;
+        },
+        20s))
+        << written;
+    // The program let PrintScreen go for the new hotkey.
+    EXPECT_TRUE(poll_until([] { return is_key_free("Print"); }, 20s)) << "PrintScreen is still held";
+    ASSERT_TRUE(wait_for_page(*window));
+    save_screenshot("new hotkey");
+
+    press_key("ctrl+alt+p");
+    EXPECT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
+}
