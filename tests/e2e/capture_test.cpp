@@ -209,3 +209,49 @@ TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
         EXPECT_EQ(differences(*image, selected), "");
     }
 }
+
+TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
+{
+    // A stroke across the selection at row 60, from column 20 to 180 of the selection.
+    constexpr int row = 60, from = 20, to = 180;
+    Rgb const red { 0xef, 0x44, 0x44 };
+    struct Case {
+        char const* name;
+        bool undo;
+    };
+    for (auto c : { Case { "drawn", false }, Case { "undone", true } }) {
+        SCOPED_TRACE(c.name);
+        auto ready = capture_the_pattern();
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(select_in_the_pattern());
+        int left = pattern_left + selection_x, top = pattern_top + selection_y;
+        drag(left + from, top + row, left + to, top + row);
+        if (c.undo)
+            press_key("ctrl+z");
+        press_key("ctrl+s");
+        ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+        auto folder = std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots";
+        auto file = wait_for_file_in(folder);
+        ASSERT_TRUE(file);
+        auto image = read_image_file(*file);
+        ASSERT_TRUE(image);
+        // The pen is 3 pixels wide around the pointer's path: the rows above and below it are
+        // covered whole; its round ends reach past the first and last points.
+        auto stroke = [&](int x, int y) {
+            bool inside = !c.undo && (y == row - 1 || y == row) && x >= from && x < to;
+            return inside ? red : selected(x, y);
+        };
+        EXPECT_EQ(differences(image->area(from, row - 1, to - from, 2),
+                              [&](int x, int y) { return stroke(x + from, y + row - 1); }),
+                  "");
+        // Away from the stroke the region is the capture.
+        EXPECT_EQ(differences(image->area(0, 0, selection_width, row - 4), selected), "");
+        EXPECT_EQ(differences(image->area(0, row + 4, selection_width, selection_height - row - 4),
+                              [&](int x, int y) { return selected(x, y + row + 4); }),
+                  "");
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Выход"));
+        EXPECT_EQ(ready->program->wait_for_exit(), 0);
+        ASSERT_TRUE(m_host.wait_for_no_items());
+    }
+}

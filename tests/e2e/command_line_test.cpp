@@ -1,4 +1,5 @@
 // The command line: "--tray", and later starts handing over to the running program.
+#include "tests/e2e/support/input.h"
 #include "tests/e2e/support/tray_program_test.h"
 
 #include <string>
@@ -69,4 +70,20 @@ TEST_F(ProgramCommandLine, ALaterStartEndsAndTheRunningProgramOpensItsSettings)
         EXPECT_EQ(first->program->wait_for_exit(), 0);
         ASSERT_TRUE(m_host.wait_for_no_items());
     }
+}
+
+TEST_F(ProgramCommandLine, ALaterStartDuringACaptureChangesNothingVisible)
+{
+    auto first = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(first);
+    press_key("Print");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
+
+    auto& second = start();
+    EXPECT_EQ(second.wait_for_exit(), 0);
+    // The running program took the hand-over before it let the later start go; a call served
+    // on its UI thread now comes after whatever the hand-over did there.
+    ASSERT_TRUE(m_host.menu(first->item));
+    EXPECT_FALSE(is_viewable(settings_window_title));
+    EXPECT_TRUE(is_viewable(editor_window_title));
 }

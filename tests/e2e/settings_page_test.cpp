@@ -114,3 +114,46 @@ TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
     press_key("ctrl+alt+p");
     EXPECT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
 }
+
+TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
+{
+    auto window = open_settings();
+    ASSERT_TRUE(window);
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    auto entry = config / "autostart/Quillmark.desktop";
+    auto read = [](std::filesystem::path const& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // The toggle is the sixth control in the tab order.
+    for (int i = 0; i < 6; ++i)
+        press_key("Tab");
+    ASSERT_TRUE(wait_for_page(*window));
+    press_key("space");
+    // The login session runs the program as the entry says, into the tray.
+    auto exec = "\nExec=" + program_path().string() + " --tray\n";
+    std::string written;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            written = read(entry);
+            return written.find(exec) != std::string::npos;
+        },
+        20s))
+        << entry << ":\n" << written;
+    EXPECT_TRUE(written.starts_with("[Desktop Entry]\n")) << written;
+    EXPECT_NE(written.find("\nType=Application\n"), std::string::npos) << written;
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    EXPECT_TRUE(poll_until(
+        [&] {
+            written = read(data / "Quillmark/settings.json");
+            return written.find("\"autostart\": true") != std::string::npos;
+        },
+        20s))
+        << written;
+    ASSERT_TRUE(wait_for_page(*window));
+    save_screenshot("on");
+
+    press_key("space");
+    EXPECT_TRUE(poll_until([&] { return !std::filesystem::exists(entry); }, 20s))
+        << entry << " is still there";
+}

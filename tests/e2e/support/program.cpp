@@ -48,9 +48,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 
 } // namespace
 
+std::filesystem::path program_path()
+{
+    return QUILLMARK_PROGRAM;
+}
+
 Program::Program(ProgramOptions options)
 {
-    std::vector<std::string> argv { QUILLMARK_PROGRAM };
+    std::vector<std::string> argv { program_path().string() };
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     auto environment = program_environment(options);
     auto argv_pointers = pointers_to(argv);

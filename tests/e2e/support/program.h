@@ -15,6 +15,9 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
+// The program file of this build, as the tests start it.
+std::filesystem::path program_path();
+
 struct ProgramOptions {
     std::vector<std::string> arguments {};
     // Set (a value) or removed (none) for the program only, over this process's environment,
