@@ -4,6 +4,7 @@
 #include "codec/base64.h"
 #include "codec/decode.h"
 #include "codec/png_encode.h"
+#include "tests/support/scoped_current_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/app/program_app.h"
@@ -70,20 +71,6 @@ void expect_same_pixels(codec::Image const& actual, codec::Image const& expected
     EXPECT_EQ(actual.bit_depth(), expected.bit_depth());
     EXPECT_TRUE(std::ranges::equal(actual.samples(), expected.samples()));
 }
-
-// Runs in a folder of its own and comes back at the end.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(std::filesystem::path const& folder)
-        : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(m_previous); }
-
-  private:
-    std::filesystem::path m_previous;
-};
 
 std::regex const generated_name("Screenshot-\\d{4}-\\d\\d-\\d\\d-\\d{6}-\\d{3}\\.png");
 
@@ -190,7 +177,7 @@ TEST(WriteScreenshot, JoinsTheFolderAndTheNameWithOneSlash)
 TEST(WriteScreenshot, WithAnEmptyFolderWritesTheBareNameInTheWorkingDirectory)
 {
     test::TempDir temp;
-    WorkingDirectory here(temp.path());
+    test::ScopedCurrentFolder here(temp.path());
     auto written = quillmark::write_screenshot(image_text(gradient(3, 1, codec::ColorType::Gray)),
                                                "", SaveTarget::Folder);
     ASSERT_TRUE(written.has_value()) << written.error();

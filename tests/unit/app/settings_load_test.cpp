@@ -1,5 +1,6 @@
 #include "app/settings_load.h"
 
+#include "tests/support/scoped_current_folder.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
 #include <filesystem>
@@ -15,19 +16,7 @@ constexpr std::string_view run_section =
     "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n";
 constexpr std::string_view quillmark_section = "[HKEY_CURRENT_USER\\Software\\Quillmark]\n";
 
-// Runs a test body in another current folder, then goes back.
-class ScopedCurrentFolder {
-  public:
-    explicit ScopedCurrentFolder(std::filesystem::path const& folder)
-        : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
-
-  private:
-    std::filesystem::path m_previous;
-};
+using test::ScopedCurrentFolder;
 
 } // namespace
 
