@@ -79,16 +79,10 @@ TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
     press_key("Tab");
     press_key("Tab");
     ASSERT_TRUE(wait_for_page(*window));
-    auto before = read_screen(window->x, window->y, window->width, window->height);
+    auto before = read_window(*window);
     ASSERT_TRUE(before);
     press_key("space");
-    ASSERT_TRUE(poll_until(
-        [&] {
-            auto now = read_screen(window->x, window->y, window->width, window->height);
-            return now && now->rgb != before->rgb;
-        },
-        20s))
-        << "the hotkey button did not change";
+    ASSERT_TRUE(wait_for_change(*window, *before)) << "the hotkey button did not change";
     ASSERT_TRUE(wait_for_page(*window));
     press_key("ctrl+alt+p");
 

@@ -55,10 +55,28 @@ std::optional<Image> read_screen(int x, int y, int width, int height)
 
 namespace e2e {
 
+std::optional<Image> read_window(WindowInfo const& window)
+{
+    return read_screen(window.x, window.y, window.width, window.height);
+}
+
+bool wait_for_change(WindowInfo const& window, Image const& before,
+                     std::chrono::milliseconds limit)
+{
+    auto changed = [&] {
+        auto shown = read_window(window);
+        return shown && shown->rgb != before.rgb;
+    };
+    bool done = poll_until(changed, limit, 50ms);
+    EXPECT_TRUE(done) << "the window " << window << " did not change within " << limit.count()
+                      << " ms";
+    return done;
+}
+
 bool wait_for_painted(WindowInfo const& window, std::chrono::milliseconds limit)
 {
     auto painted = [&] {
-        auto shown = read_screen(window.x, window.y, window.width, window.height);
+        auto shown = read_window(window);
         if (!shown || shown->rgb.size() < 3)
             return false;
         auto first = shown->at(0, 0);
@@ -78,7 +96,7 @@ bool wait_for_page(WindowInfo const& window, std::chrono::milliseconds quiet,
     std::optional<Image> last;
     auto same_since = std::chrono::steady_clock::now();
     auto still = [&] {
-        auto shown = read_screen(window.x, window.y, window.width, window.height);
+        auto shown = read_window(window);
         auto now = std::chrono::steady_clock::now();
         if (!shown || !last || shown->rgb != last->rgb) {
             last = std::move(shown);

@@ -1,0 +1,134 @@
+// Updates as a user meets them: found on the update server (on loopback here), offered in the
+// settings window, downloaded, verified and installed by starting the package.
+#include "tests/e2e/support/input.h"
+#include "tests/e2e/support/poll.h"
+#include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/release_publisher.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace e2e;
+
+class ProgramUpdate : public TrayProgramTest {
+  protected:
+    // Publishes version 2.2.0, whose package notes its arguments in a file of the test.
+    ProgramUpdate()
+    {
+        m_publisher.publish("2.2.0",
+                            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (m_marks / "ran").string() +
+                                "'\n",
+                            "Быстрее сохраняет снимки.");
+    }
+
+    // The program asks this update server and trusts its key.
+    ProgramOptions asking_the_server(std::vector<std::string> arguments = {})
+    {
+        return { .arguments = std::move(arguments),
+                 .environment = {
+                     { "QUILLMARK_UPDATE_ENDPOINT", m_publisher.manifest_url() },
+                     { "QUILLMARK_UPDATE_PUBKEY", m_publisher.key.public_key_base64() },
+                     { "QUILLMARK_UPDATE_CA_FILE", m_publisher.server.ca_file().string() } } };
+    }
+
+    int manifest_requests() const
+    {
+        int count = 0;
+        for (auto const& request : m_publisher.server.requests())
+            count += request.path == "/updates/latest.json";
+        return count;
+    }
+
+    test::ReleasePublisher m_publisher;
+    test::TempDir m_marks;
+};
+
+} // namespace
+
+TEST_F(ProgramUpdate, TheSettingsPageFindsTheUpdateAndInstallsIt)
+{
+    auto ready = start_ready(asking_the_server());
+    ASSERT_TRUE(ready);
+    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for_page(*window));
+    // "Проверить обновления" is the eighth control in the tab order.
+    for (int i = 0; i < 8; ++i)
+        press_key("Tab");
+    ASSERT_TRUE(wait_for_page(*window));
+    press_key("space");
+    ASSERT_TRUE(poll_until([&] { return manifest_requests() >= 1; }, 30s))
+        << "the update server was not asked";
+    // The dialog opens with "Позже" focused; "Обновить" comes next.
+    ASSERT_TRUE(wait_for_page(*window));
+    save_screenshot("offered");
+    press_key("Tab");
+    press_key("space");
+
+    EXPECT_EQ(ready->program->wait_for_exit(), 0) << ready->program->standard_error();
+    std::string arguments;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            arguments = m_marks.read("ran");
+            return !arguments.empty();
+        },
+        30s))
+        << "the package did not run";
+    // Quietly, as an update, restarting the program afterwards.
+    EXPECT_EQ(arguments, "/S\n/UPDATE\n/R\n/ARGS\n");
+}
+
+TEST_F(ProgramUpdate, AnUpdateFoundInTheBackgroundOpensTheSettingsWindow)
+{
+    auto ready = start_ready(asking_the_server({ "--tray" }));
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(is_viewable(settings_window_title));
+    // The first background check comes some seconds after the start.
+    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable, 60s);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(manifest_requests(), 1);
+    ASSERT_TRUE(wait_for_page(*window));
+    save_screenshot("announced");
+}
+
+TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
+{
+    // The server hands out other bytes than those signed.
+    m_publisher.server.set_route("/package", { .body = "#!/bin/sh\ntouch '" +
+                                                       (m_marks / "ran").string() + "'\n" });
+    auto ready = start_ready(asking_the_server());
+    ASSERT_TRUE(ready);
+    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for_page(*window));
+    for (int i = 0; i < 8; ++i)
+        press_key("Tab");
+    press_key("space");
+    ASSERT_TRUE(poll_until([&] { return manifest_requests() >= 1; }, 30s));
+    ASSERT_TRUE(wait_for_page(*window));
+    auto offered = read_window(*window);
+    ASSERT_TRUE(offered);
+    press_key("Tab");
+    press_key("space");
+    // The dialog tells of the failure, once the package has come, and the program goes on.
+    ASSERT_TRUE(wait_for_change(*window, *offered));
+    ASSERT_TRUE(poll_until(
+        [&] {
+            auto requests = m_publisher.server.requests();
+            return std::ranges::any_of(requests, [](auto const& request) {
+                return request.path == "/package";
+            });
+        },
+        30s))
+        << "the package was not downloaded";
+    ASSERT_TRUE(wait_for_page(*window));
+    save_screenshot("refused");
+    EXPECT_TRUE(ready->program->is_running());
+    EXPECT_FALSE(std::filesystem::exists(m_marks / "ran"));
+}
