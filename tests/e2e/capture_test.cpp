@@ -183,9 +183,7 @@ TEST_F(ProgramCapture, SavingWritesTheSelectionIntoTheScreenshotsFolder)
         EXPECT_EQ(image->height, selection_height);
         EXPECT_EQ(differences(*image, selected), "");
         std::filesystem::remove_all(c.folder);
-        ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Выход"));
-        EXPECT_EQ(ready->program->wait_for_exit(), 0);
-        ASSERT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*ready));
     }
 }
 
@@ -250,8 +248,6 @@ TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
                               [&](int x, int y) { return selected(x, y + row + 4); }),
                   "");
         std::filesystem::remove_all(folder);
-        ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Выход"));
-        EXPECT_EQ(ready->program->wait_for_exit(), 0);
-        ASSERT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*ready));
     }
 }

@@ -41,9 +41,7 @@ TEST_F(ProgramCommandLine, OnlyAnExactTrayArgumentKeepsTheSettingsWindowHidden)
             EXPECT_FALSE(is_viewable(settings_window_title));
             EXPECT_FALSE(is_viewable(editor_window_title));
         }
-        ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Выход"));
-        EXPECT_EQ(ready->program->wait_for_exit(), 0);
-        ASSERT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*ready));
     }
 }
 
@@ -66,9 +64,7 @@ TEST_F(ProgramCommandLine, ALaterStartEndsAndTheRunningProgramOpensItsSettings)
         EXPECT_EQ(windows().windows_titled(settings_window_title).size(), 1u);
         EXPECT_EQ(m_host.items().size(), 1u);
 
-        ASSERT_TRUE(m_host.click_menu_entry(first->item, "Выход"));
-        EXPECT_EQ(first->program->wait_for_exit(), 0);
-        ASSERT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*first));
     }
 }
 

@@ -22,13 +22,16 @@ class ProgramSettingsPage : public TrayProgramTest {
     // Starts the program with its settings window open and waits until its page takes input.
     std::optional<WindowInfo> open_settings()
     {
-        if (!start_ready())
+        m_ready = start_ready();
+        if (!m_ready)
             return std::nullopt;
         auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
         if (!window || !wait_for_page(*window))
             return std::nullopt;
         return window;
     }
+
+    std::optional<ReadyProgram> m_ready;
 };
 
 } // namespace
@@ -52,8 +55,7 @@ TEST_F(ProgramSettingsPage, EscapeAndTheCloseButtonHideTheWindowToTheTray)
         ASSERT_TRUE(open_settings());
         c.keys();
         EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
-        ASSERT_TRUE(m_host.click_menu_entry(m_host.items().at(0), "Выход"));
-        EXPECT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*m_ready));
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,33 +47,53 @@ class ProgramUpdate : public TrayProgramTest {
         return count;
     }
 
+    // Starts the program with its settings window open and asks for updates from the page,
+    // which then offers the update in its dialog; the settings window, or none.
+    std::optional<WindowInfo> check_from_the_page()
+    {
+        auto ready = start_ready(asking_the_server());
+        if (!ready)
+            return std::nullopt;
+        m_program = ready->program;
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        if (!window || !wait_for_page(*window))
+            return std::nullopt;
+        // "Проверить обновления" is the eighth control in the tab order.
+        for (int i = 0; i < 8; ++i)
+            press_key("Tab");
+        if (!wait_for_page(*window))
+            return std::nullopt;
+        press_key("space");
+        if (!poll_until([&] { return manifest_requests() >= 1; }, 30s)) {
+            ADD_FAILURE() << "the update server was not asked";
+            return std::nullopt;
+        }
+        if (!wait_for_page(*window))
+            return std::nullopt;
+        return window;
+    }
+
+    // The dialog opens with "Позже" focused; "Обновить" comes next.
+    void press_install()
+    {
+        press_key("Tab");
+        press_key("space");
+    }
+
     test::ReleasePublisher m_publisher;
     test::TempDir m_marks;
+    Program* m_program = nullptr;
 };
 
 } // namespace
 
 TEST_F(ProgramUpdate, TheSettingsPageFindsTheUpdateAndInstallsIt)
 {
-    auto ready = start_ready(asking_the_server());
-    ASSERT_TRUE(ready);
-    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(wait_for_page(*window));
-    // "Проверить обновления" is the eighth control in the tab order.
-    for (int i = 0; i < 8; ++i)
-        press_key("Tab");
-    ASSERT_TRUE(wait_for_page(*window));
-    press_key("space");
-    ASSERT_TRUE(poll_until([&] { return manifest_requests() >= 1; }, 30s))
-        << "the update server was not asked";
-    // The dialog opens with "Позже" focused; "Обновить" comes next.
-    ASSERT_TRUE(wait_for_page(*window));
+    ASSERT_TRUE(check_from_the_page());
     save_screenshot("offered");
-    press_key("Tab");
-    press_key("space");
+    press_install();
 
-    EXPECT_EQ(ready->program->wait_for_exit(), 0) << ready->program->standard_error();
+    EXPECT_EQ(m_program->wait_for_exit(), 0) << m_program->standard_error();
     std::string arguments;
     EXPECT_TRUE(poll_until(
         [&] {
@@ -102,20 +124,11 @@ TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
     // The server hands out other bytes than those signed.
     m_publisher.server.set_route("/package", { .body = "#!/bin/sh\ntouch '" +
                                                        (m_marks / "ran").string() + "'\n" });
-    auto ready = start_ready(asking_the_server());
-    ASSERT_TRUE(ready);
-    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    auto window = check_from_the_page();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(wait_for_page(*window));
-    for (int i = 0; i < 8; ++i)
-        press_key("Tab");
-    press_key("space");
-    ASSERT_TRUE(poll_until([&] { return manifest_requests() >= 1; }, 30s));
-    ASSERT_TRUE(wait_for_page(*window));
     auto offered = read_window(*window);
     ASSERT_TRUE(offered);
-    press_key("Tab");
-    press_key("space");
+    press_install();
     // The dialog tells of the failure, once the package has come, and the program goes on.
     ASSERT_TRUE(wait_for_change(*window, *offered));
     ASSERT_TRUE(poll_until(
@@ -129,6 +142,6 @@ TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
         << "the package was not downloaded";
     ASSERT_TRUE(wait_for_page(*window));
     save_screenshot("refused");
-    EXPECT_TRUE(ready->program->is_running());
+    EXPECT_TRUE(m_program->is_running());
     EXPECT_FALSE(std::filesystem::exists(m_marks / "ran"));
 }

@@ -1,5 +1,7 @@
 #include "tests/support/fake_status_notifier_host.h"
 
+#include "tests/support/iterate_until.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,25 +32,6 @@ constexpr char const* item_interface = "org.kde.StatusNotifierItem";
 std::string listed_name(RegisteredItem const& item)
 {
     return item.bus_name + item.object_path;
-}
-
-// Runs the default main context until done() holds (looked at after every wake-up) or limit
-// passes; whether it held.
-bool run_default_context_until(std::function<bool()> const& done, std::chrono::milliseconds limit)
-{
-    bool timed_out = false;
-    guint timer = g_timeout_add(
-        guint(limit.count()),
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    while (!done() && !timed_out)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!timed_out)
-        g_source_remove(timer);
-    return done();
 }
 
 } // namespace
@@ -222,11 +205,6 @@ void FakeStatusNotifierHost::changed()
     g_main_context_wakeup(g_main_context_default());
 }
 
-bool FakeStatusNotifierHost::wait(std::function<bool()> const& done, std::chrono::milliseconds limit)
-{
-    return run_default_context_until(done, limit);
-}
-
 std::vector<RegisteredItem> FakeStatusNotifierHost::registrations() const
 {
     std::lock_guard lock(m_mutex);
@@ -242,7 +220,7 @@ std::vector<RegisteredItem> FakeStatusNotifierHost::items() const
 bool FakeStatusNotifierHost::wait_for_registrations(std::size_t count,
                                                     std::chrono::milliseconds limit)
 {
-    bool registered = wait([&] { return registrations().size() >= count; }, limit);
+    bool registered = iterate_until([&] { return registrations().size() >= count; }, limit);
     EXPECT_TRUE(registered) << registrations().size() << " of " << count
                             << " registrations came within " << limit.count() << " ms";
     return registered;
@@ -251,7 +229,7 @@ bool FakeStatusNotifierHost::wait_for_registrations(std::size_t count,
 std::optional<RegisteredItem> FakeStatusNotifierHost::wait_for_item(std::chrono::milliseconds limit)
 {
     std::optional<RegisteredItem> found;
-    bool registered = wait(
+    bool registered = iterate_until(
         [&] {
             auto now = items();
             if (!now.empty())
@@ -266,7 +244,7 @@ std::optional<RegisteredItem> FakeStatusNotifierHost::wait_for_item(std::chrono:
 
 bool FakeStatusNotifierHost::wait_for_no_items(std::chrono::milliseconds limit)
 {
-    bool empty = wait([&] { return items().empty(); }, limit);
+    bool empty = iterate_until([&] { return items().empty(); }, limit);
     EXPECT_TRUE(empty) << "a status notifier item is still registered after " << limit.count()
                        << " ms";
     return empty;
@@ -296,10 +274,10 @@ GVariantPtr FakeStatusNotifierHost::call(std::string const& bus_name,
         },
         &answer);
     // The call's own time-out ends it; the margin only keeps a lost reply from hanging the test.
-    if (!wait([&] { return answer.done; }, limit + std::chrono::seconds(5))) {
+    if (!iterate_until([&] { return answer.done; }, limit + std::chrono::seconds(5))) {
         ADD_FAILURE() << method << " on " << bus_name << " was not answered";
         // The callback still refers to the answer: let it come before the answer goes.
-        run_default_context_until([&] { return answer.done; }, std::chrono::minutes(1));
+        iterate_until([&] { return answer.done; }, std::chrono::minutes(1));
     }
     EXPECT_EQ(answer.error, "") << method << " on " << bus_name << object_path;
     return GVariantPtr(answer.reply, g_variant_unref);

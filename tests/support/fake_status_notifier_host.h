@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -93,7 +92,6 @@ class FakeStatusNotifierHost {
     GVariant* property(char const* name) const;
     std::optional<std::string> menu_path(RegisteredItem const& item);
     void changed();
-    bool wait(std::function<bool()> const& done, std::chrono::milliseconds limit);
 
     Answer m_answer;
     GMainContext* m_context = nullptr;

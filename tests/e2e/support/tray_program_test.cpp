@@ -17,6 +17,15 @@ std::optional<ReadyProgram> TrayProgramTest::start_ready(ProgramOptions options)
     return ReadyProgram { &program, *item };
 }
 
+bool TrayProgramTest::quit(ReadyProgram const& ready)
+{
+    if (!m_host.click_menu_entry(ready.item, "Выход"))
+        return false;
+    auto code = ready.program->wait_for_exit();
+    EXPECT_EQ(code, 0) << ready.program->standard_error();
+    return code == 0 && m_host.wait_for_no_items();
+}
+
 bool TrayProgramTest::is_viewable(std::string_view title) const
 {
     for (auto const& window : windows().windows_titled(title))

@@ -25,6 +25,10 @@ class TrayProgramTest : public ProgramTest {
     // settings window or not). None on time-out; the test has then failed.
     std::optional<ReadyProgram> start_ready(ProgramOptions options = {});
 
+    // Chooses "Выход" in its tray menu; whether the program then ended with exit code 0 and its
+    // tray item left the bus (the test fails otherwise).
+    bool quit(ReadyProgram const& ready);
+
     // Whether a window with the title is on the screen now.
     bool is_viewable(std::string_view title) const;
 

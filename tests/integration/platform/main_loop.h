@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/iterate_until.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -9,24 +11,6 @@
 #include <vector>
 
 namespace test {
-
-// Runs the default main context until done() holds or limit passes; false on the time-out.
-inline bool iterate_until(std::function<bool()> const& done, std::chrono::seconds limit)
-{
-    bool timed_out = false;
-    guint timer = g_timeout_add_seconds(
-        guint(limit.count()),
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    while (!done() && !timed_out)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!timed_out)
-        g_source_remove(timer);
-    return !timed_out;
-}
 
 struct ProgramRun {
     bool succeeded = false;
