@@ -6,6 +6,8 @@
 #include "app/settings_window.h"
 #include "app/state.h"
 #include "codec/base64.h"
+#include "framework/global_shortcut.h"
+#include "framework/ui_thread.h"
 
 #include <utility>
 
@@ -20,6 +22,9 @@ void start_capture(framework::App& app)
         return;
     if (state.capturing.exchange(true))
         return;
+    // A second capture is refused until this one ends, so the hotkeys have nothing to do
+    // meanwhile; letting go of their keys lets the editor see them (Ctrl+Shift+S saves as).
+    app.plugin<framework::GlobalShortcutPlugin>().suspend();
     if (auto window = app.window(manifest::main_window))
         window->hide();
     if (auto window = app.window(manifest::editor_window))
@@ -38,10 +43,17 @@ std::string capture_failed_text(std::string_view reason)
     return "Не удалось захватить экран: " + std::string(reason);
 }
 
+// Ends a capture that never reached the editor. Any thread.
+static void end_capture_without_editor(framework::App& app)
+{
+    (void)app.state<State>().capturing.exchange(false);
+    framework::post_to_ui([&app] { app.plugin<framework::GlobalShortcutPlugin>().resume(); });
+}
+
 static void fail_capture(framework::App& app, std::string const& reason)
 {
-    // Cleared first: the settings window does not open while a capture is in progress.
-    (void)app.state<State>().capturing.exchange(false);
+    // Ended first: the settings window does not open while a capture is in progress.
+    end_capture_without_editor(app);
     open_settings_window(app);
     app.emit("app-error", capture_failed_text(reason));
 }
@@ -53,10 +65,8 @@ void finish_capture(framework::App& app, Result<ScreenImage> outcome)
     services::report_usage(app, "capture");
     auto& state = app.state<State>();
     auto editor = app.window(manifest::editor_window);
-    if (!editor) {
-        (void)state.capturing.exchange(false);
-        return;
-    }
+    if (!editor)
+        return end_capture_without_editor(app);
     auto const& image = *outcome;
     CaptureRecord record { codec::base64_encode(image.png), image.x, image.y, image.width,
                            image.height };
@@ -75,6 +85,7 @@ void close_editor_window(framework::App& app)
     auto& state = app.state<State>();
     state.current_capture.clear();
     (void)state.capturing.exchange(false);
+    app.plugin<framework::GlobalShortcutPlugin>().resume();
 }
 
 void begin_capture_command(framework::Invocation& invocation)

@@ -50,6 +50,27 @@ void GlobalShortcutPlugin::unregister_all()
     VERIFY(on_ui_thread() && m_grabber);
     m_grabber->ungrab_all();
     m_registered.clear();
+    m_suspended = false;
+}
+
+void GlobalShortcutPlugin::suspend()
+{
+    if (!m_grabber || m_suspended)
+        return;
+    VERIFY(on_ui_thread());
+    m_grabber->ungrab_all();
+    m_suspended = true;
+}
+
+void GlobalShortcutPlugin::resume()
+{
+    if (!m_grabber || !m_suspended)
+        return;
+    VERIFY(on_ui_thread());
+    m_suspended = false;
+    std::erase_if(m_registered, [this](Shortcut const& shortcut) {
+        return !m_grabber->grab(shortcut.chord, shortcut.text).has_value();
+    });
 }
 
 void GlobalShortcutPlugin::key_event(platform::KeyChord const& chord, platform::KeyState state)

@@ -52,6 +52,13 @@ class GlobalShortcutPlugin final : public Plugin {
     // Unregisters every shortcut registered so far.
     void unregister_all();
 
+    // Lets go of the keys of every registered shortcut for a while, keeping the list, so that
+    // they reach the focused window as ordinary key presses. resume() takes them again; a
+    // shortcut that another program took meanwhile is dropped. Both do nothing when already
+    // done, and nothing before initialize().
+    void suspend();
+    void resume();
+
   private:
     void key_event(platform::KeyChord const& chord, platform::KeyState state);
 
@@ -59,6 +66,7 @@ class GlobalShortcutPlugin final : public Plugin {
     App* m_app = nullptr;
     std::unique_ptr<platform::KeyGrabber> m_grabber;
     std::vector<Shortcut> m_registered;
+    bool m_suspended = false;
 };
 
 } // namespace framework

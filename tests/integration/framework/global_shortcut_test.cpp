@@ -148,3 +148,36 @@ TEST(GlobalShortcutHold, HoldingTheShortcutGivesOnePress)
     EXPECT_EQ(states,
               (std::vector<ShortcutState> { ShortcutState::Pressed, ShortcutState::Released }));
 }
+
+TEST_F(GlobalShortcut, SuspendedShortcutsReachTheFocusedWindowUntilResumed)
+{
+    register_text("Control+Shift+KeyS");
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    int window_presses = 0;
+    g_signal_connect(window, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, int* presses) -> gboolean {
+                         if (event->keyval == GDK_KEY_S || event->keyval == GDK_KEY_s)
+                             ++*presses;
+                         return TRUE;
+                     }),
+                     &window_presses);
+    gtk_widget_show(window);
+    ASSERT_TRUE(test::iterate_until([&] { return gtk_widget_get_mapped(window); }, wait_limit));
+    auto xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)));
+    test::xdotool({ "windowfocus", "--sync", xid });
+
+    plugin().suspend();
+    plugin().suspend();
+    test::xdotool({ "key", "ctrl+shift+s" });
+    ASSERT_TRUE(test::iterate_until([&] { return window_presses == 1; }, wait_limit))
+        << "the window did not get the key";
+    EXPECT_TRUE(m_delivered.empty());
+
+    plugin().resume();
+    plugin().resume();
+    test::xdotool({ "key", "ctrl+shift+s" });
+    wait_for_deliveries(2);
+    EXPECT_EQ(m_delivered[0], (Delivered { &m_app, "Control+Shift+KeyS", ShortcutState::Pressed }));
+    EXPECT_EQ(window_presses, 1);
+    gtk_widget_destroy(window);
+}

@@ -5,6 +5,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/unit/app/program_app.h"
 
+#include "framework/global_shortcut.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -279,6 +281,8 @@ TEST_F(CaptureFlow, WithoutAnEditorWindowTheCaptureEndsAndLaterOnesCanStart)
     test::FakeApp bare;
     bare.state().manage(std::make_shared<quillmark::State>(quillmark::Settings {}));
     bare.state().manage(std::make_shared<quillmark::services::Services>());
+    bare.add_plugin(std::make_unique<framework::GlobalShortcutPlugin>(
+        [](framework::App&, framework::Shortcut const&, framework::ShortcutState) { }));
     auto& state = bare.state<quillmark::State>();
     ASSERT_FALSE(state.capturing.exchange(true));
     quillmark::finish_capture(bare, sample_image());

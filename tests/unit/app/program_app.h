@@ -2,6 +2,7 @@
 
 #include "app/manifest/manifest.h"
 #include "app/state.h"
+#include "framework/global_shortcut.h"
 #include "tests/unit/app/fake_app.h"
 
 #include <memory>
@@ -15,6 +16,9 @@ public:
         : FakeApp(quillmark::manifest::create_main_context(), std::move(arguments))
     {
         state().manage(std::make_shared<quillmark::State>(std::move(settings)));
+        // Not initialised: without a display it holds no keys, and suspending does nothing.
+        add_plugin(std::make_unique<framework::GlobalShortcutPlugin>(
+            [](framework::App&, framework::Shortcut const&, framework::ShortcutState) { }));
     }
 
     quillmark::State& program_state() { return state<quillmark::State>(); }
