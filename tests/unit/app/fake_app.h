@@ -5,10 +5,13 @@
 
 #include "framework/app.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -126,12 +129,21 @@ private:
     framework::Runtime m_runtime;
 };
 
-// A page call whose answer lands in `answer` once given.
+// Where a page call's answer lands once given, and on which thread it was given.
 struct CallOutcome {
     std::mutex mutex;
+    std::condition_variable changed;
     bool answered = false;
     bool ok = false;
     framework::Json value;
+    std::thread::id thread;
+
+    // Waits a bounded time for the answer; false when none came.
+    bool wait(std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return answered; });
+    }
 };
 
 inline framework::Invocation make_call(framework::App& app, std::string command, framework::Json payload,
@@ -143,6 +155,8 @@ inline framework::Invocation make_call(framework::App& app, std::string command,
                                      outcome->answered = true;
                                      outcome->ok = ok;
                                      outcome->value = std::move(value);
+                                     outcome->thread = std::this_thread::get_id();
+                                     outcome->changed.notify_all();
                                  });
 }
 
