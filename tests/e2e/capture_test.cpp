@@ -251,3 +251,24 @@ TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
         ASSERT_TRUE(quit(*ready));
     }
 }
+
+TEST_F(ProgramCapture, TheHotkeyWhileTheEditorIsOpenKeepsItsCapture)
+{
+    auto ready = capture_the_pattern();
+    ASSERT_TRUE(ready);
+    auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(wait_for_page(*editor));
+    auto before = read_window(*editor);
+    ASSERT_TRUE(before);
+    for (std::string key : { "Print", "ctrl+shift+s" }) {
+        SCOPED_TRACE(key);
+        press_key(key);
+        // Served on the program's UI thread after the key was handled there.
+        ASSERT_TRUE(m_host.menu(ready->item));
+        auto now = read_window(*editor);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->rgb == before->rgb) << "the editor changed";
+        EXPECT_TRUE(is_viewable(editor_window_title));
+    }
+}

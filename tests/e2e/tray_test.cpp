@@ -2,6 +2,7 @@
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/tray_program_test.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,4 +95,34 @@ TEST_F(ProgramTray, QuitEndsTheProgramWithCodeZero)
         EXPECT_EQ(program.standard_error(), "");
         ASSERT_TRUE(m_host.wait_for_no_items());
     }
+}
+
+TEST_F(ProgramTray, DuringACaptureNeitherClickNorSettingsItemOpensTheSettingsWindow)
+{
+    struct Case {
+        char const* name;
+        std::function<bool(test::FakeStatusNotifierHost&, test::RegisteredItem const&)> open;
+    };
+    Case const cases[] = {
+        { "left click", [](auto& host, auto const& item) { return host.activate(item); } },
+        { "Настройки",
+          [](auto& host, auto const& item) { return host.click_menu_entry(item, "Настройки"); } },
+    };
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Сделать скриншот"));
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.open(m_host, ready->item));
+        // Served on the program's UI thread after the request was handled there.
+        ASSERT_TRUE(m_host.menu(ready->item));
+        EXPECT_FALSE(is_viewable(settings_window_title));
+        EXPECT_TRUE(is_viewable(editor_window_title));
+    }
+    // Once the capture has ended the same click opens it.
+    press_key("Escape");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    ASSERT_TRUE(m_host.activate(ready->item));
+    EXPECT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));
 }
