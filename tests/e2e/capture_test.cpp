@@ -272,3 +272,56 @@ TEST_F(ProgramCapture, TheHotkeyWhileTheEditorIsOpenKeepsItsCapture)
         EXPECT_TRUE(is_viewable(editor_window_title));
     }
 }
+
+TEST_F(ProgramCapture, SaveAsOffersTheScreenshotsFolderAndCancellingKeepsTheEditor)
+{
+    auto folder = std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots";
+    auto ready = capture_the_pattern();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(select_in_the_pattern());
+    auto pid = ready->program->pid();
+    auto is_dialog = [pid](WindowInfo const& window) {
+        return window.pid == pid && window.title != settings_window_title &&
+               window.title != editor_window_title;
+    };
+    struct Case {
+        char const* name;
+        char const* answer;
+        bool saved;
+    };
+    // Cancelled first: the editor stays with its selection, so the second save-as can save it.
+    for (auto c : { Case { "cancelled", "Escape", false }, Case { "accepted", "Return", true } }) {
+        SCOPED_TRACE(c.name);
+        press_key("ctrl+shift+s");
+        auto dialog = windows().wait_for_viewable(is_dialog, "save dialog");
+        ASSERT_TRUE(dialog);
+        save_screenshot(std::string("dialog ") + c.name);
+        focus_window(dialog->id);
+        press_key(c.answer);
+        ASSERT_TRUE(poll_until(
+            [&] {
+                auto shown = windows().viewable_windows();
+                return std::ranges::none_of(shown, is_dialog);
+            },
+            30s))
+            << "the dialog stayed";
+        if (!c.saved) {
+            // Served on the UI thread after the page heard the answer.
+            ASSERT_TRUE(m_host.menu(ready->item));
+            EXPECT_TRUE(is_viewable(editor_window_title));
+            // The folder is made before the dialog asks, whether or not the user saves.
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+            EXPECT_TRUE(std::filesystem::is_empty(folder));
+        }
+    }
+    // The dialog proposed the generated name in the screenshots folder.
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    auto file = wait_for_file_in(folder);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(std::regex_match(file->filename().string(),
+                                 std::regex(R"(Screenshot-\d{4}-\d\d-\d\d-\d{6}-\d{3}\.png)")))
+        << *file;
+    auto image = read_image_file(*file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(differences(*image, selected), "");
+}

@@ -19,6 +19,11 @@ void key_up(std::string const& combination)
     run_tool_checked({ "xdotool", "keyup", combination });
 }
 
+void focus_window(unsigned long window)
+{
+    run_tool_checked({ "xdotool", "windowfocus", "--sync", std::to_string(window) });
+}
+
 void move_pointer(int x, int y)
 {
     // "--sync" waits for the pointer to move, which never comes when it is there already.

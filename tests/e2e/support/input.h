@@ -13,6 +13,9 @@ void press_key(std::string const& combination);
 void key_down(std::string const& combination);
 void key_up(std::string const& combination);
 
+// Gives the window (an X id) the keyboard focus and waits until the server has it there.
+void focus_window(unsigned long window);
+
 // Moves the pointer to root coordinates and waits until the server has it there.
 void move_pointer(int x, int y);
 // Buttons: 1 left, 2 middle, 3 right.

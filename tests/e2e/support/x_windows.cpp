@@ -72,6 +72,18 @@ std::ostream& operator<<(std::ostream& out, WindowInfo const& window)
     return out;
 }
 
+namespace {
+
+std::string describe(std::vector<WindowInfo> const& windows)
+{
+    std::ostringstream text;
+    for (auto const& window : windows)
+        text << "\n  " << window;
+    return text.str();
+}
+
+} // namespace
+
 XWindows::XWindows() : m_connection(new Connection)
 {
     m_connection->display = open_test_display();
@@ -173,13 +185,32 @@ std::optional<WindowInfo> XWindows::wait_for_window(std::string_view title, Wind
     char const* wanted = state == WindowState::Exists     ? "exist"
                          : state == WindowState::Viewable ? "be viewable"
                                                           : "be unmapped";
-    std::ostringstream seen;
+    std::vector<WindowInfo> titled;
     for (auto const& window : windows())
         if (!window.title.empty())
-            seen << "\n  " << window;
+            titled.push_back(window);
     ADD_FAILURE() << "no window titled \"" << title << "\" came to " << wanted << " within "
-                  << limit.count() << " ms; titled windows:" << seen.str();
+                  << limit.count() << " ms; titled windows:" << describe(titled);
     return std::nullopt;
+}
+
+std::optional<WindowInfo>
+XWindows::wait_for_viewable(std::function<bool(WindowInfo const&)> const& match,
+                            std::string_view described, std::chrono::milliseconds limit) const
+{
+    std::optional<WindowInfo> found;
+    auto look = [&] {
+        for (auto& window : viewable_windows())
+            if (match(window)) {
+                found = std::move(window);
+                return true;
+            }
+        return false;
+    };
+    if (!poll_until(look, limit))
+        ADD_FAILURE() << "no " << described << " came on the screen within " << limit.count()
+                      << " ms; on the screen:" << describe(viewable_windows());
+    return found;
 }
 
 int XWindows::screen_width() const

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -56,6 +57,12 @@ class XWindows {
     // window seen at the end, and the result is none.
     std::optional<WindowInfo> wait_for_window(std::string_view title, WindowState state,
                                               std::chrono::milliseconds limit = 30s) const;
+
+    // Waits (a bounded poll) until a window on the screen matches, and gives it; described names
+    // it in the failure.
+    std::optional<WindowInfo> wait_for_viewable(std::function<bool(WindowInfo const&)> const& match,
+                                                std::string_view described,
+                                                std::chrono::milliseconds limit = 30s) const;
 
     // The size of the root window.
     int screen_width() const;
