@@ -1,6 +1,7 @@
 #include "tests/e2e/support/clipboard.h"
 #include "tests/e2e/support/files.h"
 #include "tests/e2e/support/input.h"
+#include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/pattern_window.h"
 #include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
@@ -16,6 +17,9 @@
 #include <optional>
 #include <regex>
 #include <string>
+
+// After the test headers, whose names its macros clash with.
+#include <X11/X.h>
 
 namespace {
 
@@ -78,16 +82,16 @@ class ProgramCapture : public TrayProgramTest {
         return shown;
     }
 
-    // Starts the program in the tray, captures the screen with PrintScreen while the pattern
+    // Starts the program in the tray, captures the screen with the hotkey while the pattern
     // shows, and waits until the editor shows the capture under its veil.
-    std::optional<ReadyProgram> capture_the_pattern()
+    std::optional<ReadyProgram> capture_the_pattern(std::string const& hotkey = "Print")
     {
         std::optional<PatternWindow> pattern;
         pattern.emplace(pattern_left, pattern_top, pattern_width, pattern_height);
         auto ready = start_ready({ .arguments = { "--tray" } });
         if (!ready)
             return ready;
-        press_key("Print");
+        press_key(hotkey);
         if (!wait_for_editor())
             return std::nullopt;
         // From here on the editor shows the image taken, whatever is under it.
@@ -321,6 +325,33 @@ TEST_F(ProgramCapture, SaveAsOffersTheScreenshotsFolderAndCancellingKeepsTheEdit
     EXPECT_TRUE(std::regex_match(file->filename().string(),
                                  std::regex(R"(Screenshot-\d{4}-\d\d-\d\d-\d{6}-\d{3}\.png)")))
         << *file;
+    auto image = read_image_file(*file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(differences(*image, selected), "");
+}
+
+TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)
+{
+    // As the setup program leaves them for the program's next start.
+    test::TempDir chosen;
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::create_directories(config / "quillmark");
+    std::ofstream(config / "quillmark/HKEY_CURRENT_USER.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+        << "\"Hotkey\"=\"Control+Alt+KeyH\"\n\"Screenshots\"=\"" << (chosen / "handed").string()
+        << "\"\n\"Telemetry\"=dword:00000000\n";
+    auto ready = capture_the_pattern("ctrl+alt+h");
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(select_in_the_pattern());
+    press_key("ctrl+s");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    // With the capture over the program holds its hotkeys again: the handed-over one, not
+    // PrintScreen.
+    EXPECT_TRUE(poll_until([] { return !is_key_free("h", ControlMask | Mod1Mask); }, 20s))
+        << "Ctrl+Alt+H is not held";
+    EXPECT_TRUE(is_key_free("Print"));
+    auto file = wait_for_file_in(chosen / "handed");
+    ASSERT_TRUE(file);
     auto image = read_image_file(*file);
     ASSERT_TRUE(image);
     EXPECT_EQ(differences(*image, selected), "");
