@@ -6,6 +6,7 @@
 #include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,18 +54,24 @@ std::string file_time(std::chrono::system_clock::time_point when)
 
 class ProgramCapture : public TrayProgramTest {
   protected:
-    // Waits for the editor and checks that it covers the whole screen.
+    // Waits for the editor and checks that it covers the desktop: the whole screen, or the
+    // monitors a test has set.
     std::optional<WindowInfo> wait_for_editor()
     {
         auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
         if (!editor)
             return editor;
-        EXPECT_EQ(editor->x, 0);
-        EXPECT_EQ(editor->y, 0);
-        EXPECT_EQ(editor->width, windows().screen_width());
-        EXPECT_EQ(editor->height, windows().screen_height());
+        EXPECT_EQ(editor->x, m_desktop_x);
+        EXPECT_EQ(editor->y, m_desktop_y);
+        EXPECT_EQ(editor->width, m_desktop_width.value_or(windows().screen_width()));
+        EXPECT_EQ(editor->height, m_desktop_height.value_or(windows().screen_height()));
         return editor;
     }
+
+    int m_desktop_x = 0;
+    int m_desktop_y = 0;
+    std::optional<int> m_desktop_width;
+    std::optional<int> m_desktop_height;
 
     // Waits (a bounded poll) until the screen area shows expected(x, y) within tolerance.
     bool wait_for_screen(int x, int y, int width, int height,
@@ -351,6 +358,27 @@ TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)
         << "Ctrl+Alt+H is not held";
     EXPECT_TRUE(is_key_free("Print"));
     auto file = wait_for_file_in(chosen / "handed");
+    ASSERT_TRUE(file);
+    auto image = read_image_file(*file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(differences(*image, selected), "");
+}
+
+TEST_F(ProgramCapture, TheEditorCoversTheMonitorsAndTheirPixelsOnly)
+{
+    // One monitor inside the screen, off its corner; the pattern lies within it.
+    ASSERT_TRUE(run_tool_checked(
+        { "xrandr", "--setmonitor", "part", "800/200x600/150+100+50", "screen" }));
+    m_desktop_x = 100;
+    m_desktop_y = 50;
+    m_desktop_width = 800;
+    m_desktop_height = 600;
+    auto ready = capture_the_pattern();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(select_in_the_pattern());
+    press_key("ctrl+s");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    auto file = wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
     ASSERT_TRUE(file);
     auto image = read_image_file(*file);
     ASSERT_TRUE(image);
