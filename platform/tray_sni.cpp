@@ -23,7 +23,6 @@ namespace {
 
 constexpr char const* item_path = "/StatusNotifierItem";
 constexpr char const* menu_path = "/MenuBar";
-constexpr char const* item_interface = "org.kde.StatusNotifierItem";
 constexpr char const* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr char const* watcher_path = "/StatusNotifierWatcher";
 
