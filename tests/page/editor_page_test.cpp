@@ -3,6 +3,8 @@
 
 #include "tests/page/page_host.h"
 
+#include "embedded/page_test_pages.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 void expect_scenario_passes(std::string scenario)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(page_test::run_page({ .window_label = "editor",
+    EXPECT_EXIT(page_test::run_page({ .pages = &page_test::pages,
+                                      .window_label = "editor",
                                       .width = 640,
                                       .height = 480,
                                       .scenario = std::move(scenario) }),

@@ -3,9 +3,8 @@
 #include "app/manifest/manifest.h"
 #include "framework/app.h"
 #include "framework/invocation.h"
+#include "framework/page_table.h"
 #include "tests/support/run_command.h"
-
-#include "embedded/page_test_pages.h"
 
 #include <glib.h>
 
@@ -123,6 +122,8 @@ void handle_test_command(ScriptedBackend& backend, Invocation& invocation)
 
 bool handle(ScriptedBackend& backend, Invocation& invocation)
 {
+    if (backend.run.backend && backend.run.backend(invocation))
+        return true;
     auto const& command = invocation.command();
     if (command.starts_with("test_")) {
         handle_test_command(backend, invocation);
@@ -156,7 +157,7 @@ framework::Context page_context(PageRun const& run)
         windows.push_back(std::move(window));
     }
     context.windows = std::move(windows);
-    context.pages = &page_test::pages;
+    context.pages = run.pages;
     return context;
 }
 

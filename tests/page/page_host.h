@@ -2,24 +2,35 @@
 
 #include "framework/json.h"
 
+#include <functional>
 #include <string>
+
+namespace framework {
+class Invocation;
+struct EmbeddedPageTable;
+} // namespace framework
 
 namespace page_test {
 
-// One run of a page: the window of the program that shows it, its inner size, the scenario of
-// the test driver, and the answers of the commands that the page calls while it loads (each a
-// list of {"ok": value}, {"error": value} or {"hold": true}; a command without one answers null).
+// One run of a page: the pages served (the program's pages, each with a driver module script),
+// the window of the program that shows it, its inner size, the scenario of the driver, and the
+// answers of the commands that the page calls while it loads (each a list of {"ok": value},
+// {"error": value} or {"hold": true}; a command without one answers null). Commands that the
+// backend function handles (it returns true) never reach the script.
 struct PageRun {
+    framework::EmbeddedPageTable const* pages = nullptr;
     std::string window_label; // "main" or "editor"
     int width = 0;
     int height = 0;
-    std::string scenario;
+    std::string scenario = {}; // for a driver that runs one of several
     framework::Json answers = framework::Json::object();
+    std::function<bool(framework::Invocation&)> backend = nullptr;
 };
 
-// Builds the program's window for the page, serves it with the test driver, answers its
-// commands from the script and runs until the driver reports. Ends the process: code 0 when no
-// check failed, 1 with every failed check on standard error, 124 when the driver never reports.
+// Builds the program's window for the page, serves it with the driver, answers its commands
+// (the backend function first, then the script) and runs until the driver reports. Ends the
+// process: code 0 when no check failed, 1 with every failed check on standard error, 124 when the
+// driver never reports.
 [[noreturn]] void run_page(PageRun run);
 
 } // namespace page_test

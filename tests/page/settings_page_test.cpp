@@ -2,6 +2,8 @@
 
 #include "tests/page/page_host.h"
 
+#include "embedded/page_test_pages.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +16,8 @@ void run_settings(std::string scenario)
                           { "folder", "/home/user/Shots" },
                           { "autostart", false },
                           { "telemetry", false } };
-    page_test::run_page({ .window_label = "main",
+    page_test::run_page({ .pages = &page_test::pages,
+                          .window_label = "main",
                           .width = 440,
                           .height = 465,
                           .scenario = std::move(scenario),

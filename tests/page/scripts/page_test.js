@@ -1,109 +1,11 @@
 // The test driver, served after the page's own script: runs the scenario that the test names
 // against the live page and reports every failed check through the bridge.
+import { failures, t } from "./page_tools.js";
 import { scenarios as settingsScenarios } from "./settings_cases.js";
 import { scenarios as editorScenarios } from "./editor_cases.js";
 
 const { invoke } = window.pageApi;
 const scenarios = { ...settingsScenarios, ...editorScenarios };
-const failures = [];
-
-const sleepFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-const keyEvents = [];
-const pointerEvents = [];
-window.addEventListener("keyup", (event) => keyEvents.push(event.key), true);
-window.addEventListener("pointerup", (event) => pointerEvents.push(event.type), true);
-
-// JSON text with the keys of every object sorted, so that key order does not matter.
-const canonical = (value) => JSON.stringify(value, (key, v) =>
-  v && typeof v === "object" && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v);
-const same = (a, b) => canonical(a) === canonical(b);
-
-// The tools a scenario works with. Every wait is bounded and names what it waited for.
-const t = {
-  check(actual, expected, what) {
-    if (!same(actual, expected)) failures.push(`${what}: got ${canonical(actual)}, expected ${canonical(expected)}`);
-  },
-  that(condition, what) {
-    if (!condition) failures.push(what);
-  },
-  // Answers for the next calls of a command: {ok: value}, {error: value} or {hold: true}.
-  answer: (command, ...answers) => invoke("test_answer", { command, answers }),
-  release: (command, answer) => invoke("test_release", { command, answer }),
-  emit: (event, payload = null) => invoke("test_emit", { event, payload }),
-  resize: (width, height) => invoke("test_resize", { width, height }),
-  calls: [],
-  // Collects the page's calls that reached the backend since the last look.
-  async newCalls() {
-    const fresh = await invoke("test_calls", {});
-    this.calls.push(...fresh);
-    return fresh;
-  },
-  // Waits until the page has called the command (with a matching argument check), returns it.
-  async call(command, matches = () => true, what = command) {
-    let found;
-    await this.until(async () => {
-      await this.newCalls();
-      const index = this.calls.findIndex((c) => c.command === command && matches(c.args));
-      if (index < 0) return false;
-      found = this.calls.splice(index, 1)[0];
-      return true;
-    }, `a call of ${what}`);
-    return found;
-  },
-  // The calls still unclaimed, after everything the page sent so far has arrived.
-  async remaining() {
-    await this.settle();
-    await this.newCalls();
-    return this.calls.splice(0).map((c) => c.command);
-  },
-  async until(condition, what, seconds = 5) {
-    const end = performance.now() + seconds * 1000;
-    while (!(await condition())) {
-      if (performance.now() > end) throw new Error(`timed out waiting for ${what}`);
-      await sleepFrame();
-    }
-  },
-  // Lets the page handle what is queued: answers, events and one painted frame.
-  async settle() {
-    await invoke("test_calls", {}).then((fresh) => this.calls.push(...fresh));
-    await sleepFrame();
-    await sleepFrame();
-  },
-  // Presses a key combination with xdotool and waits until every key of it is up again.
-  async key(combo) {
-    const before = keyEvents.length;
-    await invoke("test_input", { args: ["key", combo] });
-    await this.until(() => keyEvents.length >= before + combo.split("+").length, `the keys ${combo}`);
-    await this.settle();
-  },
-  // Moves the pointer through window positions with the primary button held, and lets it go.
-  // A pause (seconds) between the moves lets the page paint every step of the way.
-  async drag(points, { hold = [], button = 1, pause = 0 } = {}) {
-    const before = pointerEvents.length;
-    const [first, ...rest] = points;
-    const args = [];
-    for (const key of hold) args.push("keydown", key);
-    args.push("mousemove", ...first, "mousedown", button);
-    for (const p of rest) args.push(...(pause ? ["sleep", pause] : []), "mousemove", ...p);
-    args.push("mouseup", button);
-    for (const key of hold) args.push("keyup", key);
-    await invoke("test_input", { args: args.map(String) });
-    await this.until(() => pointerEvents.length > before, "the pointer release");
-    await this.settle();
-  },
-  // Puts the pointer over the page, where the keyboard follows it on a server without a
-  // window manager.
-  pointAt: (x, y) => invoke("test_input", { args: ["mousemove", String(x), String(y)] }),
-  click(x, y, options) {
-    return this.drag([[x, y]], options);
-  },
-  // A click at the centre of an element, as the user makes it.
-  clickOn(element, options) {
-    const box = element.getBoundingClientRect();
-    return this.click(Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2), options);
-  },
-  frame: sleepFrame,
-};
 
 async function runScenario() {
   const { name } = await invoke("test_scenario", {});
