@@ -17,7 +17,9 @@ struct ChosenPath {
 // the UI thread's main loop, which stays free. Call them from a worker or blocking-pool thread
 // while the main loop runs, never from the UI thread. A dialog starts in folder when that text is
 // not empty and names an existing folder, otherwise where the system chooses. Anything but an
-// accepted choice (cancel, Escape, closing it) answers nullopt.
+// accepted choice (cancel, Escape, closing it) answers nullopt. A dialog asks the window manager
+// to keep it above other windows, the program's own that stay on top included, and takes the
+// focus.
 
 // The system's save dialog with its own title, the file types "PNG" (*.png) and "JPEG" (*.jpg) in
 // this order, suggested_name in the name field, and the system's question before an existing

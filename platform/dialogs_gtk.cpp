@@ -4,6 +4,7 @@
 
 #include "base/verify.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <condition_variable>
@@ -66,27 +67,38 @@ static void set_starting_folder(GtkFileChooser* chooser, std::string const& fold
         gtk_file_chooser_set_current_folder(chooser, folder.c_str());
 }
 
-static GtkFileChooserNative* make_dialog(DialogRequest const& request)
+// GTK's own button labels, in the user's language.
+static char const* gtk_label(char const* label)
 {
-    GtkFileChooserNative* dialog = nullptr;
-    if (request.kind == DialogKind::Save) {
-        dialog = gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                             nullptr, nullptr);
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    return g_dgettext("gtk30", label);
+}
+
+static GtkWidget* make_dialog(DialogRequest const& request)
+{
+    bool const save = request.kind == DialogKind::Save;
+    // The save dialog keeps the system's own title: none of ours.
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        save ? nullptr : "Папка скриншотов", nullptr,
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+        gtk_label("_Cancel"), GTK_RESPONSE_CANCEL, gtk_label(save ? "_Save" : "_Open"),
+        GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    set_starting_folder(chooser, request.folder);
+    if (save) {
         add_file_type(chooser, "PNG", "*.png");
         add_file_type(chooser, "JPEG", "*.jpg");
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        set_starting_folder(chooser, request.folder);
         gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-    } else {
-        dialog = gtk_file_chooser_native_new(
-            "Папка скриншотов", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-        set_starting_folder(GTK_FILE_CHOOSER(dialog), request.folder);
     }
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    // The program's windows include one that stays above all others and covers the screen: a
+    // dialog stacked as an ordinary window could open beneath it, out of sight.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     return dialog;
 }
 
-static void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
+static void on_response(GtkDialog* dialog, gint response, gpointer data)
 {
     auto const& request = *static_cast<RequestRef*>(data);
     std::optional<std::filesystem::path> chosen;
@@ -96,8 +108,7 @@ static void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
             chosen = std::filesystem::path(filename);
     }
     request->answer(std::move(chosen));
-    // The last reference: the dialog goes once this signal's emission ends.
-    g_object_unref(dialog);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 // A dialog destroyed without answering (the program ends) answers nothing.
@@ -111,10 +122,14 @@ static gboolean show_dialog(gpointer data)
 {
     auto const& request = *static_cast<RequestRef*>(data);
     request->shown = true;
-    GtkFileChooserNative* dialog = make_dialog(*request);
+    GtkWidget* dialog = make_dialog(*request);
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new RequestRef(request),
                           on_dialog_gone, GConnectFlags(0));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    // Shown with the server's time, not the current-time constant: window managers neither
+    // focus nor raise a new window whose request carries no time.
+    gtk_widget_realize(dialog);
+    gtk_window_present_with_time(GTK_WINDOW(dialog),
+                                 gdk_x11_get_server_time(gtk_widget_get_window(dialog)));
     return G_SOURCE_REMOVE;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/e2e/support/window_manager.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -335,6 +336,42 @@ TEST_F(ProgramCapture, SaveAsOffersTheScreenshotsFolderAndCancellingKeepsTheEdit
     auto image = read_image_file(*file);
     ASSERT_TRUE(image);
     EXPECT_EQ(differences(*image, selected), "");
+}
+
+TEST_F(ProgramCapture, UnderAWindowManagerTheSaveDialogShowsAboveTheEditor)
+{
+    // The editor stays above other windows and covers the screen: a dialog that the window
+    // manager stacked below it could not be seen.
+    WindowManager manager;
+    ASSERT_TRUE(manager.is_running());
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    press_key("Print");
+    auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(wait_for_page(*editor));
+    auto before = read_window(*editor);
+    ASSERT_TRUE(before);
+    drag(300, 200, 600, 400);
+    ASSERT_TRUE(wait_for_change(*editor, *before)) << "no selection appeared";
+    auto pid = ready->program->pid();
+    auto is_dialog = [pid](WindowInfo const& window) {
+        return window.pid == pid && window.title != settings_window_title &&
+               window.title != editor_window_title;
+    };
+    press_key("ctrl+shift+s");
+    auto dialog = windows().wait_for_viewable(is_dialog, "save dialog");
+    ASSERT_TRUE(dialog);
+    bool above =
+        poll_until([&] { return windows().is_stacked_above(dialog->id, editor->id); }, 10s);
+    save_screenshot("save dialog over the editor");
+    EXPECT_TRUE(above) << "the dialog is stacked below the editor";
+    focus_window(dialog->id);
+    press_key("Escape");
+    EXPECT_TRUE(poll_until(
+        [&] { return std::ranges::none_of(windows().viewable_windows(), is_dialog); }, 30s))
+        << "the dialog stayed";
+    ASSERT_TRUE(quit(*ready));
 }
 
 TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)

@@ -1,0 +1,109 @@
+#include "tests/e2e/support/window_manager.h"
+
+#include "tests/e2e/support/poll.h"
+
+// Before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/support/x_connection.h"
+
+#include <X11/Xatom.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using DisplayPtr =
+    std::unique_ptr<Display, decltype([](Display* display) { XCloseDisplay(display); })>;
+
+// The 32-bit items of a property of the root window.
+std::vector<unsigned long> root_property(Display* display, char const* name, Atom type)
+{
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 4096, False, type, &actual_type, &format, &count, &left,
+                           &data) == Success &&
+        data != nullptr && actual_type == type && format == 32) {
+        auto const* values = reinterpret_cast<unsigned long const*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return items;
+}
+
+// Whether a window manager has announced itself on the root window, with a check window that
+// exists.
+bool window_manager_announced(Display* display)
+{
+    auto check = root_property(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    XWindowAttributes attributes;
+    return check.size() == 1 && XGetWindowAttributes(display, Window(check[0]), &attributes);
+}
+
+// Focus by click, one desktop, and no key bindings of the system's configuration, so that
+// every key reaches the programs.
+constexpr char configuration[] = R"(<?xml version="1.0"?>
+<JWM>
+    <FocusModel>click</FocusModel>
+    <Desktops width="1" height="1"/>
+</JWM>
+)";
+
+} // namespace
+
+WindowManager::WindowManager()
+{
+    auto config = (m_folder / "jwmrc").string();
+    std::ofstream(config) << configuration;
+    char program[] = "jwm";
+    char config_option[] = "-f";
+    char* argv[] = { program, config_option, config.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    int error = posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        m_pid = -1;
+        ADD_FAILURE() << "jwm could not be started: " << std::strerror(error);
+        return;
+    }
+    DisplayPtr display(open_test_display());
+    if (!display) {
+        ADD_FAILURE() << "the X display could not be opened";
+        return;
+    }
+    m_running = poll_until([&] { return window_manager_announced(display.get()); }, 30s);
+    EXPECT_TRUE(m_running) << "jwm did not take over the screen within 30 s";
+}
+
+WindowManager::~WindowManager()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace e2e
