@@ -27,8 +27,6 @@ static constexpr std::string_view page_origin = "app://localhost";
 
 std::string page_uri(std::string_view url)
 {
-    if (url.find("://") != std::string_view::npos)
-        return std::string(url);
     auto uri = std::string(page_origin);
     if (!url.starts_with('/'))
         uri += '/';

@@ -9,8 +9,8 @@
 
 namespace framework::internal {
 
-// The address a window definition's page is loaded from: a page of the page table under the
-// framework's own scheme, or the address itself when it already names a scheme ("https://…").
+// The address a window definition's page is loaded from: that page of the page table under the
+// framework's own scheme. Windows show no page of any other address.
 std::string page_uri(std::string_view url);
 
 // Whether a document address is one of the program's own pages: only pages of the framework's

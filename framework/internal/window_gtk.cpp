@@ -1,6 +1,7 @@
 #include "framework/internal/window_gtk.h"
 
 #include "framework/internal/page_message.h"
+#include "framework/internal/page_server.h"
 #include "framework/ui_thread.h"
 
 #include "base/verify.h"
@@ -128,6 +129,7 @@ void WindowGtk::connect_signals()
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_content_manager.get(), "script-message-with-reply-received::pageApi",
                      G_CALLBACK(on_page_message), this);
 }
@@ -285,6 +287,24 @@ void WindowGtk::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoi
     // A failed load ends with this event too.
     if (load_event == WEBKIT_LOAD_FINISHED && !std::exchange(window.m_first_load_ended, true))
         window.m_host.first_load_ended(window);
+}
+
+// A window shows the program's own pages and nothing else: a navigation or a new window to any
+// other address (a link, a script changing the location, a form, window.open) is refused, so no
+// remote page ever loads where the page API is injected.
+gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri != nullptr && is_local_page(uri))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 gboolean WindowGtk::on_page_message(WebKitUserContentManager*, JSCValue* message,
