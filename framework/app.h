@@ -67,7 +67,8 @@ public:
     // best effort.
     virtual void emit(std::string_view event, Json const& payload) = 0;
 
-    // Ends the event loop: plug-ins shut down, then the process ends with code. Any thread.
+    // Ends the event loop: plug-ins shut down, a clipboard manager (if one runs) takes a copy of
+    // what the program put on the clipboard, then the process ends with code. Any thread.
     virtual void exit(int code) = 0;
 
     virtual Runtime& runtime() = 0;

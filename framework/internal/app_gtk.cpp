@@ -110,6 +110,9 @@ void AppGtk::end_process(int code)
         return;
     for (auto& plugin : m_parts.plugins)
         plugin->shutdown(*this);
+    // What the program put on the clipboard would go with it: a clipboard manager, when one
+    // runs, takes a copy now. GTK waits for it at most ten seconds and not at all when none runs.
+    gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     std::fflush(nullptr);
     // No destructor runs: the records stay valid for threads still working until the end.
     std::_Exit(code);

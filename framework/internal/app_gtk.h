@@ -59,7 +59,8 @@ class AppGtk final : public App, private WindowHost {
     void create_windows();
     void load_next_page();
     void run_setup();
-    // Plug-ins shut down, then the process ends with code. UI thread; only the first call acts.
+    // Plug-ins shut down, the clipboard is handed to a clipboard manager, then the process ends
+    // with code. UI thread; only the first call acts.
     void end_process(int code);
 
     Context m_context;
