@@ -2,9 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace framework {
+
+// The part of a transparent window that stays on a screen without a compositing manager, where
+// the page's see-through pixels would show black: a rectangle inset by margin from the window's
+// edges, its corners rounded with corner_radius. The rest of the window is cut away for drawing
+// and input alike.
+struct UncompositedShape {
+    int margin = 0;
+    int corner_radius = 0;
+};
 
 // How a window is made. Sizes are physical pixels: the framework forces window scale 1.
 struct WindowDefinition {
@@ -15,6 +25,9 @@ struct WindowDefinition {
     int height = 600;
     bool resizable = true;
     bool transparent = false; // RGBA visual, transparent page background
+    // For a transparent window: its shape while the screen is not composited. None: the whole
+    // window stays.
+    std::optional<UncompositedShape> uncomposited_shape;
     bool visible = true;
     bool decorations = true;
     bool shadow = true; // no effect on X11: the window manager draws a decorated window's shadow

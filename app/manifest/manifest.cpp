@@ -26,6 +26,8 @@ static framework::WindowDefinition settings_window()
     window.height = 465;
     window.resizable = false;
     window.transparent = true;
+    // The page's card: 6 px inside the window edge, corners of 16 px.
+    window.uncomposited_shape = framework::UncompositedShape { .margin = 6, .corner_radius = 16 };
     window.visible = false;
     window.decorations = false;
     window.shadow = false;

@@ -2,6 +2,7 @@
 
 #include "framework/internal/page_message.h"
 #include "framework/internal/page_server.h"
+#include "framework/internal/rounded_shape.h"
 #include "framework/ui_thread.h"
 
 #include "base/verify.h"
@@ -44,6 +45,7 @@ WindowGtk::~WindowGtk()
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content_manager.get(), this);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(m_window), this);
 }
 
 // The window-manager functions the definition allows; sent once the X window exists.
@@ -132,6 +134,31 @@ void WindowGtk::connect_signals()
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_content_manager.get(), "script-message-with-reply-received::pageApi",
                      G_CALLBACK(on_page_message), this);
+    if (m_definition.transparent && m_definition.uncomposited_shape) {
+        g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
+        g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
+                         G_CALLBACK(on_composited_changed), this);
+        update_shape();
+    }
+}
+
+void WindowGtk::update_shape()
+{
+    auto const& shape = *m_definition.uncomposited_shape;
+    OwnedBy<cairo_region_t, cairo_region_destroy> region;
+    if (!gdk_screen_is_composited(gtk_widget_get_screen(m_window))) {
+        region.reset(cairo_region_create());
+        auto bands = rounded_rectangle_bands(gtk_widget_get_allocated_width(m_window),
+                                             gtk_widget_get_allocated_height(m_window),
+                                             shape.margin, shape.corner_radius);
+        for (auto const& band : bands) {
+            cairo_rectangle_int_t rectangle { band.x, band.y, band.width, band.height };
+            cairo_region_union_rectangle(region.get(), &rectangle);
+        }
+    }
+    // No region: the whole window.
+    gtk_widget_shape_combine_region(m_window, region.get());
+    gtk_widget_input_shape_combine_region(m_window, region.get());
 }
 
 void WindowGtk::on_ui(void (*operation)(WindowGtk&))
@@ -260,6 +287,16 @@ gboolean WindowGtk::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
     if (geometry.width != previous.width || geometry.height != previous.height)
         window.m_host.handle_window_event(window, { WindowEvent::Kind::Resized });
     return FALSE;
+}
+
+void WindowGtk::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self)
+{
+    static_cast<WindowGtk*>(self)->update_shape();
+}
+
+void WindowGtk::on_composited_changed(GdkScreen*, gpointer self)
+{
+    static_cast<WindowGtk*>(self)->update_shape();
 }
 
 gboolean WindowGtk::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)

@@ -84,6 +84,9 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     void make_window();
     void make_view(WebViewSetup const& setup);
     void connect_signals();
+    // Cuts a transparent window to its shape while the screen is not composited, and gives it
+    // its whole rectangle back while it is.
+    void update_shape();
     // Runs the operation on the UI thread, keeping the window alive until then.
     void on_ui(void (*operation)(WindowGtk&));
 
@@ -91,6 +94,8 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     template <WindowEvent::Kind kind>
     static gboolean on_focus_change(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+    static void on_composited_changed(GdkScreen*, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
