@@ -2,6 +2,7 @@
 
 #include "framework/ui_thread.h"
 #include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/other_client.h"
 #include "tests/integration/platform/press_counter.h"
 #include "tests/integration/platform/xdotool.h"
 #include "tests/unit/app/fake_app.h"
@@ -12,6 +13,7 @@
 #include <gdk/gdkx.h>
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
 #include <string>
@@ -149,35 +151,27 @@ TEST(GlobalShortcutHold, HoldingTheShortcutGivesOnePress)
               (std::vector<ShortcutState> { ShortcutState::Pressed, ShortcutState::Released }));
 }
 
-TEST_F(GlobalShortcut, SuspendedShortcutsReachTheFocusedWindowUntilResumed)
+TEST_F(GlobalShortcut, SuspendedShortcutsLetGoOfTheirKeysUntilResumed)
 {
     register_text("Control+Shift+KeyS");
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    int window_presses = 0;
-    g_signal_connect(window, "key-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, int* presses) -> gboolean {
-                         if (event->keyval == GDK_KEY_S || event->keyval == GDK_KEY_s)
-                             ++*presses;
-                         return TRUE;
-                     }),
-                     &window_presses);
-    gtk_widget_show(window);
-    ASSERT_TRUE(test::iterate_until([&] { return gtk_widget_get_mapped(window); }, wait_limit));
-    auto xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)));
-    test::xdotool({ "windowfocus", "--sync", xid });
+    auto* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    unsigned s_key = XKeysymToKeycode(display, XK_s);
+    auto free_for_another_client = [&] {
+        test::OtherClient other;
+        return other.grab(s_key, ControlMask | ShiftMask) == 0;
+    };
+    EXPECT_FALSE(free_for_another_client());
 
     plugin().suspend();
     plugin().suspend();
+    EXPECT_TRUE(free_for_another_client());
     test::xdotool({ "key", "ctrl+shift+s" });
-    ASSERT_TRUE(test::iterate_until([&] { return window_presses == 1; }, wait_limit))
-        << "the window did not get the key";
     EXPECT_TRUE(m_delivered.empty());
 
     plugin().resume();
     plugin().resume();
+    EXPECT_FALSE(free_for_another_client());
     test::xdotool({ "key", "ctrl+shift+s" });
     wait_for_deliveries(2);
     EXPECT_EQ(m_delivered[0], (Delivered { &m_app, "Control+Shift+KeyS", ShortcutState::Pressed }));
-    EXPECT_EQ(window_presses, 1);
-    gtk_widget_destroy(window);
 }

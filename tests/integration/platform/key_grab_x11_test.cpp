@@ -1,6 +1,7 @@
 #include "platform/key_grab.h"
 
 #include "tests/integration/platform/main_loop.h"
+#include "tests/integration/platform/other_client.h"
 #include "tests/integration/platform/press_counter.h"
 #include "tests/integration/platform/xdotool.h"
 
@@ -29,32 +30,6 @@ struct KeyEvent {
     KeyChord chord;
     KeyState state;
     bool operator==(KeyEvent const&) const = default;
-};
-
-// Another X client, to hold grabs that are not ours.
-class OtherClient {
-  public:
-    OtherClient() : m_display(XOpenDisplay(nullptr)) {}
-    ~OtherClient() { XCloseDisplay(m_display); }
-
-    // Returns the X error code of the grab, 0 when granted.
-    int grab(unsigned keycode, unsigned modifiers)
-    {
-        s_error = 0;
-        auto old = XSetErrorHandler([](Display*, XErrorEvent* event) {
-            s_error = event->error_code;
-            return 0;
-        });
-        XGrabKey(m_display, static_cast<int>(keycode), modifiers, DefaultRootWindow(m_display),
-                 False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
-        XSetErrorHandler(old);
-        return s_error;
-    }
-
-  private:
-    static inline int s_error = 0;
-    Display* m_display;
 };
 
 class KeyGrab : public testing::Test {
@@ -171,7 +146,7 @@ TEST_F(KeyGrab, TwoChordsAreToldApart)
 
 TEST_F(KeyGrab, KeyHeldByAnotherClientIsAlreadyRegistered)
 {
-    OtherClient other;
+    test::OtherClient other;
     ASSERT_EQ(other.grab(KEY_S + 8, ControlMask | ShiftMask), 0);
     auto grabbed = m_grabber->grab(control_shift_s, "Control+Shift+KeyS");
     ASSERT_FALSE(grabbed.has_value());
@@ -196,7 +171,7 @@ TEST_F(KeyGrab, KeyWithoutKeyCodeIsRefused)
 TEST_F(KeyGrab, UngrabAllFreesEveryVariant)
 {
     ASSERT_TRUE(m_grabber->grab(control_shift_s, "Control+Shift+KeyS").has_value());
-    OtherClient other;
+    test::OtherClient other;
     ASSERT_NE(other.grab(KEY_S + 8, ControlMask | ShiftMask | Mod2Mask), 0);
     m_grabber->ungrab_all();
     for (unsigned lock :
