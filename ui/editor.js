@@ -47,16 +47,26 @@ let exporting = false;
 let sx = 1;
 let sy = 1;
 let painted = null; // the part of the editing canvas that holds the last painting
-let pending = []; // areas to repaint at the next frame
+let shownSelection = null; // the selection as the editing canvas shows it
+let shownMark = null; // the mark in progress as the editing canvas shows it
+let pending = []; // other changes to repaint at the next frame
 let frame = 0; // the requested animation frame, if any
 
-// The cost of a frame follows the area the page changes, and the engine counts the whole extent
-// of every drawing call as changed, clip or not, and falls back to repainting the bounds of all
-// changes of a frame when they are many. So a drag repaints only the areas it changes, merged
-// into a few, with calls no larger than those areas. A slanted line is covered by pieces whose
-// extent across the line stays under coverStep canvas pixels, up to most maxAreas pieces.
-const coverStep = 64;
-const maxAreas = 8;
+// What a frame costs is what the engine repaints. It takes the whole extent of every drawing call
+// as changed, clip or not, grown by a pixel for smoothing, and joins a frame's changes into
+// rectangles along bands of rows. It repaints those one by one while they are at most ten and
+// cover under a quarter of their bounds, and otherwise their bounds whole; a rectangle costs
+// about as much per row as per seven hundred of its pixels. So a frame repaints only what
+// changed, cut into slices of rows and laid out for that rule at the least cost.
+const engineRects = 10;
+const engineCoverage = 0.25;
+const rowCost = 700; // in repainted pixels
+const ownPixelCost = 0.25; // the page's own painting, per pixel of an area
+const ownAreaCost = 8000; // and per area
+const maxSlices = 8;
+const maxChanges = 48;
+const joinWastes = [0, 4096, 65536, Infinity]; // pixels
+const far = 1e9; // beyond every canvas
 
 const clamp = (value, low, high) => Math.min(Math.max(value, low), high);
 const lerp = (p, q, t) => ({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
@@ -218,22 +228,48 @@ function draw(target, mark, area = null) {
   target.stroke();
 }
 
-function lineCover(p, q) {
-  const count = clamp(Math.ceil(Math.min(Math.abs(q.x - p.x), Math.abs(q.y - p.y)) / coverStep), 1, maxAreas);
-  const margin = markMargin();
-  const areas = [];
-  for (let i = 0; i < count; i++) areas.push(grow(rect(lerp(p, q, i / count), lerp(p, q, (i + 1) / count)), margin));
-  return areas;
+// A change to repaint is a rectangle, or a line segment {p, q} with the room m that its stroke
+// takes on either side.
+const lineChange = (p, q) => ({ p, q, m: markMargin() });
+const changeBounds = (c) => (c.p ? grow(rect(c.p, c.q), c.m) : c);
+
+function segments(line) {
+  const list = [];
+  for (let i = 1; i < line.length; i++) list.push([line[i - 1], line[i]]);
+  return list;
 }
 
 function markCover(mark) {
   if (isDot(mark)) return [grow(rect(mark.points[0], mark.points[0]), markMargin())];
-  const areas = [];
-  for (const line of markLines(mark)) {
-    for (let i = 1; i < line.length; i++) areas.push(...lineCover(line[i - 1], line[i]));
-  }
-  return areas;
+  return markLines(mark).flatMap(segments).map(([p, q]) => lineChange(p, q));
 }
+
+const samePoint = (p, q) => p.x === q.x && p.y === q.y;
+
+// Whether b lies on the ray from o through a.
+const alongRay = (o, a, b) =>
+  (a.x - o.x) * (b.y - o.y) === (a.y - o.y) * (b.x - o.x) && (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y) > 0;
+
+// What changes when segment p-q of a stroke becomes r-s: nothing when they are equal; when one
+// runs on along the other from a shared end, the part between their other ends; else both.
+function segmentChange([p, q], [r, s]) {
+  if (samePoint(p, r) && samePoint(q, s)) return [];
+  if (samePoint(p, r) && alongRay(p, q, s)) return [lineChange(q, s)];
+  if (samePoint(q, s) && alongRay(q, p, r)) return [lineChange(p, r)];
+  return [lineChange(p, q), lineChange(r, s)];
+}
+
+// What changes on the canvas when the mark in progress goes from the painted state before to
+// after (either may be none). A pen stroke only grows.
+function markChange(before, after) {
+  if (!before || !after) return before || after ? markCover(before ?? after) : [];
+  if (after.tool === "pen") return segments(after.points.slice(before.count - 1)).map(([p, q]) => lineChange(p, q));
+  const old = markLines(before).flatMap(segments);
+  return markLines(after).flatMap(segments).flatMap((segment, i) => segmentChange(old[i], segment));
+}
+
+// The state of the mark in progress that a painting shows; its points only grow.
+const snapshot = (mark) => mark && { ...mark, count: mark.points.length };
 
 function selectionChange(before, after) {
   const margin = borderMargin();
@@ -306,23 +342,33 @@ function paintArea(d) {
 }
 
 function showDimensions(r) {
-  dimensions.textContent = `${Math.round(r.w)} × ${Math.round(r.h)}`;
+  const text = `${Math.round(r.w)} × ${Math.round(r.h)}`;
+  const left = Math.max(4, r.x / sx) + "px";
+  const top = Math.max(4, r.y / sy - 28) + "px";
+  // Each change of the label is one more rectangle for the engine to repaint.
+  if (dimensions.textContent !== text) dimensions.textContent = text;
   dimensions.hidden = false;
-  dimensions.style.left = Math.max(4, r.x / sx) + "px";
-  dimensions.style.top = Math.max(4, r.y / sy - 28) + "px";
+  if (dimensions.style.left !== left) dimensions.style.left = left;
+  if (dimensions.style.top !== top) dimensions.style.top = top;
 }
 
 const sceneBounds = () => (selection ? grow(selection, borderMargin()) : null);
 
 function finishPaint() {
   painted = sceneBounds();
+  shownSelection = selection;
+  shownMark = snapshot(current);
   if (selection) showDimensions(selection);
+}
+
+function stopFrame() {
+  if (frame) cancelAnimationFrame(frame);
+  frame = 0;
 }
 
 // Repaints everything that was or is to be seen, at once.
 function paint() {
-  if (frame) cancelAnimationFrame(frame);
-  frame = 0;
+  stopFrame();
   pending = [];
   if (!image) return;
   const area = union(painted, sceneBounds());
@@ -331,57 +377,136 @@ function paint() {
   finishPaint();
 }
 
+// The part of a change within the rows from top to bottom, or null.
+function rowPart(c, top, bottom) {
+  const rows = { x: -far, y: top, w: 2 * far, h: bottom - top };
+  if (!c.p) return overlap(c, rows);
+  const span = clipSegment(c.p, c.q, grow(rows, c.m));
+  return span && overlap(grow(rect(lerp(c.p, c.q, span[0]), lerp(c.p, c.q, span[1])), c.m), rows);
+}
+
 const size = (r) => r.w * r.h;
 
-// Merges areas, each time the two whose union adds the least, until at most maxAreas remain.
-function merged(areas) {
+// Joins areas, the cheapest pair first, while a join adds at most `waste` pixels to what they
+// cover.
+function joined(areas, waste) {
   const list = [...areas];
-  while (list.length > maxAreas) {
+  for (;;) {
     let best = null;
     for (let i = 0; i < list.length; i++) {
       for (let j = i + 1; j < list.length; j++) {
-        const joined = union(list[i], list[j]);
-        const cost = size(joined) - size(list[i]) - size(list[j]);
-        if (!best || cost < best.cost) best = { i, j, joined, cost };
+        const both = union(list[i], list[j]);
+        const shared = overlap(list[i], list[j]);
+        const added = size(both) - size(list[i]) - size(list[j]) + (shared ? size(shared) : 0);
+        if (added <= waste && (!best || added < best.added)) best = { i, j, both, added };
       }
     }
-    list[best.i] = best.joined;
+    if (!best) return list;
+    list[best.i] = best.both;
     list.splice(best.j, 1);
   }
-  return list;
 }
 
-function paintPending() {
-  if (frame) cancelAnimationFrame(frame);
-  frame = 0;
-  const areas = merged(pending);
-  pending = [];
+// The changes cut into slices of rows, in each slice joined while that wastes little.
+function sliced(changes, bounds, slices, waste) {
+  const areas = [];
+  for (let i = 0; i < slices; i++) {
+    const top = bounds.y + Math.round((bounds.h * i) / slices);
+    const bottom = bounds.y + Math.round((bounds.h * (i + 1)) / slices);
+    areas.push(...joined(changes.map((c) => rowPart(c, top, bottom)).filter(Boolean), waste));
+  }
+  return areas.map(pixelArea).filter(Boolean);
+}
+
+// The rectangles the engine joins the extents of a frame's drawing calls into: bands of rows,
+// each with its runs of columns; a band like the one above it continues its rectangles.
+function engineBands(extents) {
+  const edges = [...new Set(extents.flatMap((r) => [r.y, r.y + r.h]))].sort((a, b) => a - b);
+  const bands = [];
+  for (let i = 1; i < edges.length; i++) {
+    const runs = [];
+    for (const r of extents.filter((e) => e.y < edges[i] && e.y + e.h > edges[i - 1]).sort((a, b) => a.x - b.x)) {
+      const last = runs.at(-1);
+      if (last && r.x <= last[1]) last[1] = Math.max(last[1], r.x + r.w);
+      else runs.push([r.x, r.x + r.w]);
+    }
+    bands.push({ height: edges[i] - edges[i - 1], runs, key: runs.join() });
+  }
+  return bands;
+}
+
+// The cost of painting the areas in one frame, with room for `others` rectangles that the rest of
+// the page changes meanwhile.
+function frameCost(areas, others) {
+  const reach = Math.ceil(2 * markMargin()) + 1;
+  const extents = areas.map((d) => pixelArea(grow(d, reach)));
+  let rects = 0;
+  let covered = 0;
+  let rows = 0;
+  let above = "";
+  for (const { height, runs, key } of engineBands(extents)) {
+    if (key !== above) rects += runs.length;
+    above = key;
+    for (const [left, right] of runs) covered += (right - left) * height;
+    rows += runs.length * height;
+  }
+  const bounds = extents.reduce(union);
+  const own = areas.reduce((sum, d) => sum + ownPixelCost * d.w * d.h + ownAreaCost, 0);
+  if (rects <= 1 || rects + others > engineRects || covered >= engineCoverage * bounds.w * bounds.h) {
+    return own + bounds.w * bounds.h + rowCost * bounds.h;
+  }
+  return own + covered + rowCost * rows;
+}
+
+// At most maxChanges changes: neighbours in the list (the pieces of one stroke) joined.
+function fewer(changes) {
+  if (changes.length <= maxChanges) return changes;
+  const step = Math.ceil(changes.length / maxChanges);
+  const groups = [];
+  for (let i = 0; i < changes.length; i += step) groups.push(changes.slice(i, i + step).map(changeBounds).reduce(union));
+  return groups;
+}
+
+// The areas to paint the changes in: of all the slicings, the cheapest for the engine.
+function layout(all, others) {
+  const changes = fewer(all);
+  const bounds = pixelArea(changes.map(changeBounds).reduce(union));
+  if (!bounds) return [];
+  let best = [bounds];
+  let bestCost = frameCost(best, others);
+  for (let slices = 1; slices <= maxSlices; slices++) {
+    for (const waste of joinWastes) {
+      const areas = sliced(changes, bounds, slices, waste);
+      const cost = areas.length ? frameCost(areas, others) : 0;
+      if (cost < bestCost) [best, bestCost] = [areas, cost];
+    }
+  }
+  return best;
+}
+
+// Paints what changed since the last painting: the selection, the mark in progress and the
+// changes waiting.
+function paintChanges() {
+  stopFrame();
   if (!image) return;
-  for (const area of areas) paintArea(area);
+  const moved = shownSelection !== selection;
+  const changes = [...pending, ...(moved ? selectionChange(shownSelection, selection) : []), ...markChange(shownMark, current)];
+  pending = [];
+  // A selection that moves moves its label as well.
+  if (changes.length) for (const area of layout(changes, moved ? 4 : 1)) paintArea(area);
   finishPaint();
 }
 
-function queue(areas) {
-  for (const area of areas) {
-    const pixels = pixelArea(area);
-    if (pixels) pending.push(pixels);
-  }
-  // Merging is quadratic in the areas; when moves pile up faster than frames come, one bounding
-  // area is cheaper.
-  if (pending.length > 8 * maxAreas) pending = [pending.reduce(union)];
+// Pointer moves can come faster than the screen refreshes; what they change is painted once per
+// frame.
+function paintSoon() {
+  if (!frame) frame = requestAnimationFrame(() => paintChanges());
 }
 
-// Pointer moves can come faster than the screen refreshes; the areas they change are painted
-// once per frame.
-function paintSoon(areas) {
-  queue(areas);
-  if (!frame) frame = requestAnimationFrame(() => paintPending());
-}
-
-// Paints the given changed areas, and any still waiting for a frame, at once.
-function repaint(areas) {
-  queue(areas);
-  paintPending();
+// Paints the given changes, and all still waiting for a frame, at once.
+function repaint(changes = []) {
+  pending.push(...changes);
+  paintChanges();
 }
 
 function positionBar() {
@@ -643,17 +768,12 @@ function follow(event) {
   if (!drag) return;
   const p = point(event);
   if (drag.select) {
-    const before = selection;
     selection = rect(drag.start, p);
-    return paintSoon(selectionChange(before, selection));
-  }
-  if (current.tool === "pen") {
-    paintSoon(lineCover(current.points.at(-1), p));
   } else {
-    paintSoon([...markCover(current), ...markCover({ ...current, b: p })]);
+    current.b = p;
+    current.points.push(p);
   }
-  current.b = p;
-  current.points.push(p);
+  paintSoon();
 }
 
 function settleSelection() {
@@ -667,39 +787,38 @@ function settleSelection() {
 }
 
 // Ends the gesture and paints what it changed.
-function endDrag(event, changed) {
+function endDrag(event) {
   drag = null;
   if (canvas.hasPointerCapture(event.pointerId)) canvas.releasePointerCapture(event.pointerId);
-  repaint(changed);
+  repaint();
+}
+
+// Ends the mark in progress; in its place the canvas is to show the finished mark, or nothing.
+function endMark(finished) {
+  pending.push(...markChange(shownMark, finished));
+  shownMark = null;
+  current = null;
 }
 
 // The release point ends a selection; a mark ends where the last move left it.
 function release(event) {
   if (!drag) return;
-  if (!drag.select) {
-    const finished = current;
-    marks.push(finished);
-    current = null;
-    // A mark that never moved has not been painted yet: a dot, or an arrow or frame of one point.
-    return endDrag(event, finished.points.length === 1 ? markCover(finished) : []);
+  if (drag.select) {
+    selection = rect(drag.start, point(event));
+    settleSelection();
+  } else {
+    marks.push(current);
+    endMark(current);
   }
-  const before = selection;
-  selection = rect(drag.start, point(event));
-  settleSelection();
-  endDrag(event, selectionChange(before, selection));
+  endDrag(event);
 }
 
 // A cancelled selection keeps what the last move made of it, under the release's size rule.
 function cancelGesture(event) {
   if (!drag) return;
-  if (!drag.select) {
-    const dropped = markCover(current);
-    current = null;
-    return endDrag(event, dropped);
-  }
-  const before = selection;
-  if (selection) settleSelection();
-  endDrag(event, selectionChange(before, selection));
+  if (!drag.select) endMark(null);
+  else if (selection) settleSelection();
+  endDrag(event);
 }
 
 function handleKey(event) {

@@ -37,6 +37,11 @@ TEST(EditorPage, DrawsMarksInTheirColourAndUndoesTheLastOneFirst)
     expect_scenario_passes("marks");
 }
 
+TEST(EditorPage, RepaintsEveryStepOfAMarkDragWithoutTraces)
+{
+    expect_scenario_passes("markDrags");
+}
+
 TEST(EditorPage, ExportsTheWholePixelsCoveringTheSelectionWithItsMarks)
 {
     expect_scenario_passes("exportGeometry");

@@ -8,7 +8,7 @@ const { invoke } = window.pageApi;
 const sizes = [[1920, 1080], [3840, 2160]];
 const loadRuns = 7;
 const exportRuns = 5;
-const dragRuns = 3;
+const dragRuns = 5;
 const moveSeconds = 0.008; // a 125 Hz mouse
 const tool = (name) => document.querySelector(`[data-tool="${name}"]`);
 
@@ -43,7 +43,7 @@ async function exportRegion(region) {
 
 // Frame intervals (between animation frame timestamps) and the main thread's time per frame
 // (from the frame's start until a task posted in it runs, after the frame's rendering), from the
-// press to the release of the primary button.
+// press to the release of the primary button, without the frames of the press and the release.
 function frameRecorder() {
   const intervals = [];
   const busy = [];
@@ -68,7 +68,7 @@ function frameRecorder() {
   window.addEventListener("pointerup", () => {
     recording = false;
   }, true);
-  return { take: () => ({ intervals: intervals.splice(0), busy: busy.splice(0) }) };
+  return { take: () => ({ intervals: intervals.splice(0).slice(1, -1), busy: busy.splice(0).slice(1, -1) }) };
 }
 
 const frames = frameRecorder();
@@ -95,11 +95,13 @@ const gestures = [
   },
   { name: "pen stroke", tool: "pen", points: path([200, 1080], [3600, 1080], 200, (f) => [0, 700 * Math.sin(f * 4 * Math.PI)]) },
   { name: "frame", tool: "rect", points: path([300, 250], [3500, 1900], 150) },
-  { name: "arrow", tool: "arrow", points: path([100, 100], [3700, 2050], 150) },
+  // A hand's drag is not straight: the arrow's end strays off the line from its start.
+  { name: "arrow", tool: "arrow", points: path([100, 100], [3700, 2050], 150, (f) => [-50 * Math.sin(Math.PI * f), 90 * Math.sin(Math.PI * f)]) },
 ];
 
 async function measureDrags() {
   tool("crop").click();
+  await t.settle();
   for (const gesture of gestures) {
     if (gesture.tool) {
       await t.drag([[0, 0], [3839, 2159]]);

@@ -184,6 +184,27 @@ async function marks(t) {
   checkNoStalePixels(t, "after undoing");
 }
 
+// Marks dragged step by step, every step painted: straight on, back, across their start and
+// bent, leave nothing of their earlier shapes.
+async function markDrags(t) {
+  await start(t);
+  await load(t);
+  await t.drag([[20, 20], [620, 460]]);
+  const rows = [
+    { tool: "rect", drag: [[100, 100], [300, 250], [400, 250], [400, 350], [250, 350], [50, 300], [60, 40]] },
+    { tool: "arrow", drag: [[100, 300], [200, 300], [300, 300], [350, 400], [150, 420], [300, 100], [250, 50]] },
+    { tool: "pen", drag: [[300, 300], [320, 310], [340, 290], [360, 330], [300, 330]] },
+  ];
+  for (const row of rows) {
+    tool(row.tool).click();
+    await t.drag(row.drag, { pause: 0.05 });
+    checkNoStalePixels(t, `after dragging a mark of ${row.tool}`);
+  }
+  await t.key("ctrl+z");
+  await t.key("ctrl+z");
+  checkNoStalePixels(t, "after undoing two marks");
+}
+
 async function exported(t, copy = true) {
   await t.key(copy ? "ctrl+c" : "ctrl+s");
   const call = await t.call(copy ? "copy_image" : "save_image");
@@ -274,4 +295,4 @@ async function saving(t) {
   t.that(!$("tip").hidden && $("tip").textContent !== tip, "the failure shown in the tip");
 }
 
-export const scenarios = { selection, placement, marks, exportGeometry, saving };
+export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving };
