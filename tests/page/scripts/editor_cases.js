@@ -9,14 +9,18 @@ const tool = (name) => document.querySelector(`[data-tool="${name}"]`);
 // Each pixel tells where it is: red and green are x and y modulo 256, blue their high bits.
 const patternAt = (x, y) => [x & 255, y & 255, ((x >> 8) * 16 + (y >> 8)) & 255, 255];
 
-function capturePng([width, height]) {
+// Blocks of colour as screenshots have them: rows repeated, runs of one colour longer than a
+// deflate match, and pixels unlike their neighbours.
+const blocksAt = (x, y) => (x >= 600 ? [40, 80, 120, 255] : [((x >> 4) * 7) & 255, ((y >> 3) * 13) & 255, 98 + (x & 1), 255]);
+
+function capturePng([width, height], paint = patternAt) {
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext("2d");
   const pixels = context.createImageData(width, height);
   for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) pixels.data.set(patternAt(x, y), 4 * (y * width + x));
+    for (let x = 0; x < width; x++) pixels.data.set(paint(x, y), 4 * (y * width + x));
   }
   context.putImageData(pixels, 0, 0);
   const url = canvas.toDataURL("image/png");
@@ -214,7 +218,7 @@ async function exported(t, copy = true) {
   canvas.height = bitmap.height;
   const context = canvas.getContext("2d");
   context.drawImage(bitmap, 0, 0);
-  return { width: bitmap.width, height: bitmap.height, at: (x, y) => [...context.getImageData(x, y, 1, 1).data], call };
+  return { width: bitmap.width, height: bitmap.height, at: (x, y) => [...context.getImageData(x, y, 1, 1).data], call, context };
 }
 
 async function exportGeometry(t) {
@@ -246,6 +250,21 @@ async function exportGeometry(t) {
   t.check(image.at(110, 110), patternAt(260, 260), "inside the mark in the export");
   t.check(image.at(149, 149), patternAt(299, 299), "the region's last pixel, short of the mark's far edge");
   t.check(image.call.args, { data: image.call.args.data }, "the copy's arguments");
+  await t.call("close_editor");
+
+  await load(t, capturePng(captureSize, blocksAt));
+  await t.drag([[7, 7], [630, 470]]);
+  const blocks = await exported(t);
+  t.check([blocks.width, blocks.height], [935, 695], "the region of blocks");
+  const pixels = blocks.context.getImageData(0, 0, blocks.width, blocks.height).data;
+  const wrong = [];
+  for (let y = 0; y < blocks.height && wrong.length < 3; y++) {
+    for (let x = 0; x < blocks.width && wrong.length < 3; x++) {
+      const expected = blocksAt(x + 10, y + 10);
+      if (expected.some((v, i) => pixels[4 * (y * blocks.width + x) + i] !== v)) wrong.push([x, y]);
+    }
+  }
+  t.check(wrong, [], "exported pixels unlike the capture's");
   await t.call("close_editor");
 }
 
