@@ -46,8 +46,9 @@ Result<framework::Json> install_update(framework::App& app)
         return fail("Не удалось установить обновление: " + installed.error());
     }
     // The package runs now and takes over; it restarts the program once it has installed it.
+    // The flag stays set while the program ends, so that neither a capture nor a second install
+    // starts meanwhile.
     app.exit(0);
-    services.update_installing.exchange(false);
     return framework::Json(nullptr);
 }
 

@@ -41,6 +41,11 @@ TEST(InstallUpdate, DownloadsVerifiesStartsThePackageAndEndsTheProgram)
     EXPECT_TRUE(answer->is_null());
     EXPECT_EQ(test::wait_for_file(record), "/S\n/UPDATE\n/R\n/ARGS\n--tray\n");
     EXPECT_EQ(fixture.app.exit_code(), 0);
+    // The program is ending: no capture and no second install may start meanwhile.
+    EXPECT_TRUE(fixture.services().update_installing.is_set());
+    answer = install_update(fixture.app);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "Обновление уже устанавливается");
 
     auto percents = progress_of(fixture.app.events());
     ASSERT_GE(percents.size(), 2u);
