@@ -49,6 +49,10 @@ export WEBKIT_DISABLE_DMABUF_RENDERER=1
 export LIBGL_ALWAYS_SOFTWARE=1
 export GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# The program's background services must not reach the real update and usage servers from a
+# test: unless a test names its own loopback server, they go to a closed loopback port.
+export QUILLMARK_UPDATE_ENDPOINT="${QUILLMARK_UPDATE_ENDPOINT:-https://127.0.0.1:9/latest.json}"
+export QUILLMARK_USAGE_SERVER="${QUILLMARK_USAGE_SERVER:-https://127.0.0.1:9}"
 
 status=0
 setsid dbus-run-session -- "$@" &
