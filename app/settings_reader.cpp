@@ -170,7 +170,8 @@ Result<Settings> read_settings_text(std::string_view text)
         return true;
     };
     auto value = Json::parse(text.begin(), text.end(), collect, /* allow_exceptions */ false);
-    if (value.is_discarded())
+    // The JSON reader stops at a NUL byte as if the text ended there; JSON text never holds one.
+    if (value.is_discarded() || text.find('\0') != std::string_view::npos)
         return fail("the settings text is not one JSON value");
     if (value.is_object())
         return read_members(members);

@@ -120,7 +120,8 @@ TEST(SettingsReader, RejectsKnownKeysTwiceInAText)
 
 TEST(SettingsReader, RejectsFileTextsThatAreNotOneValue)
 {
-    for (std::string_view text : {
+    using namespace std::string_view_literals;
+    for (std::string_view text : std::initializer_list<std::string_view> {
              "",
              " \n",
              "\xEF\xBB\xBF{\"hotkey\":\"a\",\"folder\":\"b\",\"autostart\":false}",
@@ -131,6 +132,10 @@ TEST(SettingsReader, RejectsFileTextsThatAreNotOneValue)
              "{\"hotkey\":\"a\",\"folder\":\"b\",\"autostart\":false,}",
              "{'hotkey':'a'}",
              "[\"a\",\"b\",true",
+             // The JSON reader alone would take a NUL byte for the end of the text.
+             "{\"hotkey\":\"a\",\"folder\":\"b\",\"autostart\":false}\0"sv,
+             "{\"hotkey\":\"a\",\"folder\":\"b\",\"autostart\":false}\0x"sv,
+             "[\"a\",\"b\",true]\n\0\0"sv,
          }) {
         SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_FALSE(quillmark::read_settings_text(text));
