@@ -67,7 +67,10 @@ Result<std::string> temporary_name(std::string const& path)
     }
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return with_file_name(path, "." + name + ".tmp-" + suffix);
+    // Only the start of the name: a target name near the system's length limit must not make
+    // the temporary one too long.
+    constexpr std::size_t kept_name_bytes = 32;
+    return with_file_name(path, "." + name.substr(0, kept_name_bytes) + ".tmp-" + suffix);
 }
 
 bool is_folder(std::string const& path)

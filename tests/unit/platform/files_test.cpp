@@ -82,6 +82,24 @@ TEST(Files, ReplacesFilesWholeAndLeavesNoTemporaryFile)
     EXPECT_EQ(entries, 1);
 }
 
+TEST(Files, WritesAFileWhoseNameHasTheLongestLengthAllowed)
+{
+    test::TempDir dir;
+    for (std::size_t length : { 200, 255 }) {
+        SCOPED_TRACE(length);
+        std::string name(length - 4, 'n');
+        name += ".png";
+        auto path = (dir / name).string();
+        auto written = platform::write_file(path, "content");
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(dir.read(name), "content");
+        ASSERT_TRUE(platform::write_file(path, "replaced"));
+        EXPECT_EQ(dir.read(name), "replaced");
+    }
+    auto entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, 2);
+}
+
 TEST(Files, WriteFailsWhenTheFolderIsMissing)
 {
     test::TempDir dir;
