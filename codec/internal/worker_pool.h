@@ -32,7 +32,6 @@ class WorkerPool {
     void take_tasks(unsigned thread);
 
     unsigned m_size;
-    std::vector<std::jthread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
@@ -42,6 +41,8 @@ class WorkerPool {
     std::size_t m_generation = 0;
     unsigned m_busy = 0;
     bool m_stopping = false;
+    // Last, so that the threads are joined before what they wait on is destroyed.
+    std::vector<std::jthread> m_threads;
 };
 
 } // namespace codec::internal
