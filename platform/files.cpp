@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,22 @@ Result<std::string> temporary_name(std::string const& path)
     return with_file_name(path, "." + name.substr(0, kept_name_bytes) + ".tmp-" + suffix);
 }
 
+// A symbolic link is written through, as a plain write would, instead of being replaced by a
+// file of its own: settings kept as links into a folder of their own stay linked. A link whose
+// target cannot be resolved is replaced.
+std::string followed_links(std::string const& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target(resolved);
+    ::free(resolved);
+    return target;
+}
+
 bool is_folder(std::string const& path)
 {
     struct stat status;
@@ -126,8 +143,9 @@ Result<std::string> read_text_file(std::string const& path)
     return content;
 }
 
-Result<> write_file(std::string const& path, std::string_view bytes)
+Result<> write_file(std::string const& target, std::string_view bytes)
 {
+    auto path = followed_links(target);
     auto temporary = TRY(temporary_name(path));
     struct stat existing;
     bool keep_mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);

@@ -23,7 +23,8 @@ std::string not_utf8_text();
 
 // Creates the file or replaces its whole content. The bytes go to a temporary file in the same
 // folder that is then renamed over the target, so readers see the old or the new content and
-// never a part. The folder must exist; an existing file keeps its permission bits.
+// never a part. The folder must exist; an existing file keeps its permission bits. A symbolic
+// link is written through to the file it names.
 Result<> write_file(std::string const& path, std::string_view bytes);
 
 // Removes a file; a file that does not exist is success.

@@ -82,6 +82,23 @@ TEST(Files, ReplacesFilesWholeAndLeavesNoTemporaryFile)
     EXPECT_EQ(entries, 1);
 }
 
+TEST(Files, WritesThroughASymbolicLinkAndKeepsTheLink)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "dotfiles");
+    dir.write("dotfiles/settings.json", "old");
+    fs::create_symlink("dotfiles/settings.json", dir / "settings.json");
+    ASSERT_TRUE(platform::write_file((dir / "settings.json").string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "settings.json"));
+    EXPECT_EQ(dir.read("dotfiles/settings.json"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+    fs::create_symlink("nowhere", dir / "dangling");
+    ASSERT_TRUE(platform::write_file((dir / "dangling").string(), "content"));
+    EXPECT_FALSE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(dir.read("dangling"), "content");
+}
+
 TEST(Files, WritesAFileWhoseNameHasTheLongestLengthAllowed)
 {
     test::TempDir dir;
