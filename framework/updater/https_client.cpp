@@ -1,9 +1,10 @@
 #include "framework/updater/https_client.h"
 
+#include "base/release_with.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
 
 namespace framework::updater {
@@ -18,12 +19,8 @@ struct Transfer {
     std::optional<std::string> sink_error;
 };
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+using CurlPtr = OwnedBy<CURL, curl_easy_cleanup>;
+using CurlListPtr = OwnedBy<curl_slist, curl_slist_free_all>;
 
 } // namespace
 
@@ -113,11 +110,11 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
     if (!is_https_url(request.url))
         return fail("Request to " + request.url + " failed: only https addresses are allowed");
     initialize_curl_once();
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    CurlPtr curl(curl_easy_init());
     if (!curl)
         return fail("Request to " + request.url + " failed: the HTTP client could not be made");
 
-    std::unique_ptr<curl_slist, CurlListDeleter> header_list;
+    CurlListPtr header_list;
     for (auto const& [name, value] : request.headers) {
         auto line = name + ": " + value;
         auto* extended = curl_slist_append(header_list.get(), line.c_str());
