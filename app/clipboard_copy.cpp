@@ -1,5 +1,6 @@
 #include "app/clipboard_copy.h"
 
+#include "app/answer_null.h"
 #include "app/image_data.h"
 #include "codec/bitmap.h"
 #include "codec/convert.h"
@@ -26,9 +27,7 @@ void copy_image_command(framework::Invocation& invocation)
     auto data = invocation.string_argument("data");
     if (!data)
         return invocation.reject(data.error());
-    if (auto copied = copy_image(*data); !copied)
-        return invocation.reject(copied.error());
-    invocation.resolve(nullptr);
+    answer_null(invocation, copy_image(*data));
 }
 
 } // namespace quillmark

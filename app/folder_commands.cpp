@@ -1,5 +1,6 @@
 #include "app/folder_commands.h"
 
+#include "app/answer_null.h"
 #include "app/state.h"
 #include "framework/app.h"
 #include "platform/dialogs.h"
@@ -35,9 +36,7 @@ void open_folder_command(framework::Invocation& invocation)
     if (auto created = platform::create_folder_all(folder); !created)
         return invocation.reject(created.error());
     std::array arguments { folder };
-    if (auto started = platform::start_program("xdg-open", arguments); !started)
-        return invocation.reject(started.error());
-    invocation.resolve(nullptr);
+    answer_null(invocation, platform::start_program("xdg-open", arguments));
 }
 
 } // namespace quillmark
