@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 namespace {
 
@@ -358,19 +357,9 @@ std::shared_ptr<test::CallOutcome> save_image(framework::App& app, framework::Js
     auto outcome = std::make_shared<test::CallOutcome>();
     auto call = test::make_call(app, "save_image", std::move(arguments), outcome, "editor");
     EXPECT_TRUE(quillmark::invoke_handler(call));
-    auto deadline = steady_clock::now() + 20s;
-    for (;;) {
-        {
-            std::scoped_lock lock(outcome->mutex);
-            if (outcome->answered)
-                return outcome;
-        }
-        if (steady_clock::now() > deadline) {
-            ADD_FAILURE() << "save_image did not answer";
-            return outcome;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    if (!outcome->wait(20s))
+        ADD_FAILURE() << "save_image did not answer";
+    return outcome;
 }
 
 } // namespace
