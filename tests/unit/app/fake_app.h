@@ -5,6 +5,8 @@
 
 #include "framework/app.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -83,10 +85,19 @@ public:
     {
         std::scoped_lock lock(m_mutex);
         m_events.push_back({ std::string(event), payload });
+        m_changed.notify_all();
     }
     std::vector<EmittedEvent> events() const
     {
         std::scoped_lock lock(m_mutex);
+        return m_events;
+    }
+    // Waits (bounded) until count events have been emitted; the events so far.
+    std::vector<EmittedEvent> wait_for_events(std::size_t count) const
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_events.size() >= count; });
+        EXPECT_GE(m_events.size(), count) << "the events did not come in time";
         return m_events;
     }
 
@@ -103,6 +114,7 @@ public:
 
     framework::Runtime& runtime() override { return m_runtime; }
     framework::Context const& context() const override { return m_context; }
+    framework::Context& mutable_context() { return m_context; }
     std::vector<std::string> const& arguments() const override { return m_arguments; }
     [[noreturn]] void run() override { std::abort(); }
 
@@ -124,6 +136,7 @@ private:
     std::map<std::string, std::shared_ptr<FakeWindow>> m_windows;
     std::vector<std::unique_ptr<framework::Plugin>> m_plugins;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
     std::vector<EmittedEvent> m_events;
     std::vector<int> m_exit_codes;
     framework::Runtime m_runtime;

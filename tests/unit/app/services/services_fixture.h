@@ -1,94 +1,23 @@
 #pragma once
 
-// A stand-in for the framework's application (the real one needs a display), with the real run
-// time and state manager, the program's State and Services records, and an update and usage
-// server on loopback that the services reach through their environment settings.
+// The fake application (the real one needs a display) with the program's State and Services
+// records, and an update and usage server on loopback that the services reach through their
+// environment settings.
 
 #include "app/services/services.h"
 #include "app/settings.h"
 #include "app/state.h"
-#include "framework/app.h"
 #include "tests/support/release_publisher.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/app/fake_app.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace services_test {
-
-struct Event {
-    std::string name;
-    framework::Json payload;
-};
-
-class FakeApp final : public framework::App {
-  public:
-    FakeApp(framework::Context context, std::vector<std::string> arguments)
-        : m_context(std::move(context)), m_arguments(std::move(arguments))
-    {
-    }
-
-    framework::StateManager& state() override { return m_state; }
-    using framework::App::state;
-    std::shared_ptr<framework::Window> window(std::string_view) const override { return nullptr; }
-    void emit(std::string_view event, framework::Json const& payload) override
-    {
-        std::scoped_lock lock(m_mutex);
-        m_events.push_back({ std::string(event), payload });
-        m_changed.notify_all();
-    }
-    void exit(int code) override
-    {
-        std::scoped_lock lock(m_mutex);
-        m_exit_code = code;
-    }
-    framework::Runtime& runtime() override { return m_runtime; }
-    framework::Context const& context() const override { return m_context; }
-    framework::Context& mutable_context() { return m_context; }
-    std::vector<std::string> const& arguments() const override { return m_arguments; }
-    [[noreturn]] void run() override { std::abort(); }
-
-    std::vector<Event> events() const
-    {
-        std::scoped_lock lock(m_mutex);
-        return m_events;
-    }
-    // Waits (bounded) until count events have been emitted.
-    std::vector<Event> wait_for_events(std::size_t count) const
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20),
-                           [&] { return m_events.size() >= count; });
-        EXPECT_GE(m_events.size(), count) << "the events did not come in time";
-        return m_events;
-    }
-    std::optional<int> exit_code() const
-    {
-        std::scoped_lock lock(m_mutex);
-        return m_exit_code;
-    }
-
-  protected:
-    std::vector<framework::Plugin*> plugins() const override { return {}; }
-
-  private:
-    framework::StateManager m_state;
-    framework::Runtime m_runtime;
-    framework::Context m_context;
-    std::vector<std::string> m_arguments;
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<Event> m_events;
-    std::optional<int> m_exit_code;
-};
 
 struct ServicesFixture {
     test::ReleasePublisher updates;
@@ -96,7 +25,7 @@ struct ServicesFixture {
     test::ScopedEnv env;
     // Never destroyed: like the real application it lives until the process ends, so a task or
     // thread still holding it stays safe.
-    FakeApp& app = *new FakeApp(context(), { "--tray" });
+    test::FakeApp& app = *new test::FakeApp(context(), { "--tray" });
 
     explicit ServicesFixture(bool telemetry = true)
     {

@@ -22,7 +22,7 @@ struct LoopFixture : ServicesFixture {
     {
         std::vector<std::string> versions;
         for (auto const& event : app.events())
-            if (event.name == "update-available")
+            if (event.event == "update-available")
                 versions.push_back(event.payload.at("version"));
         return versions;
     }
@@ -132,6 +132,6 @@ TEST(ServicesLoop, TicksFirstAfterTheFirstDelay)
         .detach();
     auto events = fixture.app.wait_for_events(1);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].name, "update-available");
+    EXPECT_EQ(events[0].event, "update-available");
     EXPECT_EQ(*opened, 1);
 }

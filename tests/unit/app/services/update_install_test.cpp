@@ -18,11 +18,11 @@ std::string recording_package(std::filesystem::path const& record, std::size_t l
     return script;
 }
 
-std::vector<unsigned> progress_of(std::vector<services_test::Event> const& events)
+std::vector<unsigned> progress_of(std::vector<test::EmittedEvent> const& events)
 {
     std::vector<unsigned> percents;
     for (auto const& event : events)
-        if (event.name == "update-progress")
+        if (event.event == "update-progress")
             percents.push_back(event.payload.get<unsigned>());
     return percents;
 }
@@ -40,7 +40,7 @@ TEST(InstallUpdate, DownloadsVerifiesStartsThePackageAndEndsTheProgram)
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_TRUE(answer->is_null());
     EXPECT_EQ(test::wait_for_file(record), "/S\n/UPDATE\n/R\n/ARGS\n--tray\n");
-    EXPECT_EQ(fixture.app.exit_code(), 0);
+    EXPECT_EQ(fixture.app.exit_codes(), std::vector<int> { 0 });
     // The program is ending: no capture and no second install may start meanwhile.
     EXPECT_TRUE(fixture.services().update_installing.is_set());
     answer = install_update(fixture.app);
@@ -112,7 +112,7 @@ TEST(InstallUpdate, StartsNothingWhenTheSignatureDoesNotMatch)
     EXPECT_EQ(answer.error(),
               "Не удалось установить обновление: The signature does not match the data.");
     EXPECT_FALSE(fixture.services().update_installing.is_set());
-    EXPECT_FALSE(fixture.app.exit_code().has_value());
+    EXPECT_TRUE(fixture.app.exit_codes().empty());
     for (auto const& entry : std::filesystem::directory_iterator(fixture.home.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("updater-"))
             << "a package was written: " << entry.path();
