@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 using quillmark::CaptureRecord;
@@ -42,16 +39,7 @@ class CaptureFlow : public testing::Test {
     }
 
     // A bounded wait for the capture task, which ends by emitting its last event.
-    bool wait_for_events(std::size_t count)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (app.events().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
+    bool wait_for_events(std::size_t count) { return app.wait_for_events(count).size() >= count; }
 
     // Calls a command through the dispatcher and gives its answer.
     framework::Json call(std::string command)
