@@ -25,8 +25,6 @@ using Compressor = OwnedBy<libdeflate_compressor, libdeflate_free_compressor>;
 
 struct ThreadScratch {
     std::unique_ptr<internal::RowFilter> filter;
-    std::size_t filter_row_bytes = 0;
-    unsigned filter_pixel_bytes = 0;
     internal::ByteBuffer filtered;
     Compressor compressor;
 };
@@ -139,12 +137,9 @@ static Result<> prepare(ImageView const& image, std::vector<ThreadScratch>& scra
             scratch.compressor.reset(libdeflate_alloc_compressor(compression_level));
         if (!scratch.compressor || !scratch.filtered.reserve(filtered_band))
             return fail(memory_limit_text());
-        if (!scratch.filter || scratch.filter_row_bytes != row_bytes ||
-            scratch.filter_pixel_bytes != pixel_bytes) {
+        if (!scratch.filter || scratch.filter->row_bytes() != row_bytes ||
+            scratch.filter->bytes_per_pixel() != pixel_bytes)
             scratch.filter = std::make_unique<internal::RowFilter>(row_bytes, pixel_bytes);
-            scratch.filter_row_bytes = row_bytes;
-            scratch.filter_pixel_bytes = pixel_bytes;
-        }
     }
     auto bound = libdeflate_deflate_compress_bound(scratches[0].compressor.get(), filtered_band);
     for (std::uint32_t i = 0; i < band_count; ++i) {
