@@ -8,13 +8,7 @@ namespace codec {
 
 namespace {
 
-enum class Compression : std::uint32_t {
-    Rgb = 0,
-    Rle8 = 1,
-    Rle4 = 2,
-    Bitfields = 3,
-    AlphaBitfields = 6
-};
+enum class Compression : std::uint32_t { Rgb = 0, Bitfields = 3, AlphaBitfields = 6 };
 
 // One colour channel packed into a 16- or 32-bit pixel.
 struct Channel {
@@ -105,9 +99,8 @@ static Result<> read_masks(std::span<std::uint8_t const> file, BmpHeader& header
 static Result<> check_pixel_format(BmpHeader const& header)
 {
     auto compression = Compression(header.compression);
-    if (compression == Compression::Rle8 || compression == Compression::Rle4 ||
-        (compression != Compression::Rgb && compression != Compression::Bitfields &&
-         compression != Compression::AlphaBitfields))
+    if (compression != Compression::Rgb && compression != Compression::Bitfields &&
+        compression != Compression::AlphaBitfields)
         return fail(bmp_error("unsupported compression " + std::to_string(header.compression)));
     switch (header.bits_per_pixel) {
     case 1:
