@@ -15,17 +15,22 @@ void store_u32_big_endian(std::uint8_t* out, std::uint32_t value)
     out[3] = std::uint8_t(value);
 }
 
+// Writes the length, the type and the CRC around length data bytes already in place at out + 8,
+// and returns the byte after the chunk.
+static std::uint8_t* frame_chunk(char const (&type)[5], std::size_t length, std::uint8_t* out)
+{
+    store_u32_big_endian(out, std::uint32_t(length));
+    std::memcpy(out + 4, type, 4);
+    store_u32_big_endian(out + 8 + length, libdeflate_crc32(0, out + 4, 4 + length));
+    return out + 12 + length;
+}
+
 std::uint8_t* write_chunk(char const (&type)[5], std::span<std::uint8_t const> data,
                           std::uint8_t* out)
 {
-    store_u32_big_endian(out, std::uint32_t(data.size()));
-    std::memcpy(out + 4, type, 4);
-    auto crc = libdeflate_crc32(0, out + 4, 4);
     if (!data.empty())
         std::memcpy(out + 8, data.data(), data.size());
-    crc = libdeflate_crc32(crc, out + 8, data.size());
-    store_u32_big_endian(out + 8 + data.size(), crc);
-    return out + 12 + data.size();
+    return frame_chunk(type, data.size(), out);
 }
 
 std::size_t image_data_chunks_size(std::size_t data_size, std::size_t chunk_limit)
@@ -46,8 +51,6 @@ std::uint8_t* write_image_data_chunks(std::span<std::span<std::uint8_t const> co
     do {
         auto length = total < chunk_limit ? total : chunk_limit;
         total -= length;
-        store_u32_big_endian(out, std::uint32_t(length));
-        std::memcpy(out + 4, "IDAT", 4);
         auto* data = out + 8;
         for (std::size_t filled = 0; filled < length;) {
             auto const& source = segments[segment];
@@ -60,9 +63,7 @@ std::uint8_t* write_image_data_chunks(std::span<std::span<std::uint8_t const> co
                 offset = 0;
             }
         }
-        auto crc = libdeflate_crc32(libdeflate_crc32(0, out + 4, 4), data, length);
-        store_u32_big_endian(data + length, crc);
-        out = data + length + 4;
+        out = frame_chunk("IDAT", length, out);
     } while (total != 0);
     return out;
 }
