@@ -70,11 +70,6 @@ Bytes bmp_of(BmpSpec const& spec)
     return file;
 }
 
-Bytes samples_of(codec::Image const& image)
-{
-    return { image.samples().begin(), image.samples().end() };
-}
-
 } // namespace
 
 TEST(BmpDecode, DecodesEveryPixelLayout)
@@ -175,7 +170,7 @@ TEST(BmpDecode, DecodesEveryPixelLayout)
         EXPECT_EQ(image->bit_depth(), BitDepth::Eight);
         EXPECT_EQ(image->width(), std::uint32_t(c.spec.width));
         EXPECT_EQ(image->height(), std::uint32_t(std::abs(c.spec.height)));
-        EXPECT_EQ(samples_of(*image), c.expected);
+        EXPECT_EQ(test::samples_of(*image), c.expected);
     }
 }
 
@@ -187,7 +182,7 @@ TEST(BmpDecode, ReadsTheClipboardsOwnBitmapBack)
     auto decoded = codec::decode_bmp(*file, UINT64_MAX);
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     EXPECT_EQ(decoded->color_type(), ColorType::Rgba);
-    EXPECT_EQ(samples_of(*decoded), samples_of(image));
+    EXPECT_EQ(test::samples_of(*decoded), test::samples_of(image));
 }
 
 TEST(BmpDecode, RefusesPixelDataOverTheBudget)

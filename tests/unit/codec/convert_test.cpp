@@ -1,5 +1,7 @@
 #include "codec/convert.h"
 
+#include "tests/unit/codec/test_images.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +17,6 @@ static codec::Image image_of(std::uint32_t width, ColorType color_type, BitDepth
     EXPECT_EQ(image.samples().size(), samples.size());
     std::copy(samples.begin(), samples.end(), image.samples().begin());
     return image;
-}
-
-static std::vector<std::uint8_t> samples_of(codec::Image const& image)
-{
-    return { image.samples().begin(), image.samples().end() };
 }
 
 TEST(Convert, TurnsEveryColourTypeIntoRgba8)
@@ -53,7 +50,7 @@ TEST(Convert, TurnsEveryColourTypeIntoRgba8)
         ASSERT_TRUE(rgba.has_value());
         EXPECT_EQ(rgba->color_type(), ColorType::Rgba);
         EXPECT_EQ(rgba->bit_depth(), BitDepth::Eight);
-        EXPECT_EQ(samples_of(*rgba), c.rgba);
+        EXPECT_EQ(test::samples_of(*rgba), c.rgba);
     }
 }
 
@@ -78,11 +75,11 @@ TEST(Convert, DropsAlphaWithoutBlending)
         image_of(2, ColorType::Rgba, BitDepth::Eight, { 10, 20, 30, 0, 40, 50, 60, 128 }));
     ASSERT_TRUE(rgb.has_value());
     EXPECT_EQ(rgb->color_type(), ColorType::Rgb);
-    EXPECT_EQ(samples_of(*rgb), (std::vector<std::uint8_t> { 10, 20, 30, 40, 50, 60 }));
+    EXPECT_EQ(test::samples_of(*rgb), (std::vector<std::uint8_t> { 10, 20, 30, 40, 50, 60 }));
 
     auto from_gray = codec::to_rgb8(image_of(1, ColorType::GrayAlpha, BitDepth::Eight, { 77, 0 }));
     ASSERT_TRUE(from_gray.has_value());
-    EXPECT_EQ(samples_of(*from_gray), (std::vector<std::uint8_t> { 77, 77, 77 }));
+    EXPECT_EQ(test::samples_of(*from_gray), (std::vector<std::uint8_t> { 77, 77, 77 }));
 }
 
 TEST(Convert, HandsBackAnImageThatNeedsNoConversion)

@@ -24,11 +24,6 @@ static Bytes png_of_rows(std::uint32_t width, std::vector<Bytes> const& rows,
                            test::deflate_zlib(raw), extra_chunks);
 }
 
-static Bytes samples_of(codec::Image const& image)
-{
-    return { image.samples().begin(), image.samples().end() };
-}
-
 TEST(PngDecode, ExpandsToTheColourTypeTheFileDescribes)
 {
     struct Case {
@@ -134,7 +129,7 @@ TEST(PngDecode, ExpandsToTheColourTypeTheFileDescribes)
         EXPECT_EQ(image->height(), c.rows.size());
         EXPECT_EQ(image->color_type(), c.expected_type);
         EXPECT_EQ(image->bit_depth(), c.expected_depth);
-        EXPECT_EQ(samples_of(*image), c.expected);
+        EXPECT_EQ(test::samples_of(*image), c.expected);
     }
 }
 
@@ -169,7 +164,7 @@ TEST(PngDecode, ReadsInterlacedFiles)
     auto image = test::make_image(37, 29, ColorType::Rgba, BitDepth::Eight, test::Content::Random);
     auto decoded = codec::decode_png(interlaced_png(image), UINT64_MAX);
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    EXPECT_EQ(samples_of(*decoded), samples_of(image));
+    EXPECT_EQ(test::samples_of(*decoded), test::samples_of(image));
 }
 
 TEST(PngDecode, SkipsAncillaryChunksUnread)
@@ -181,7 +176,7 @@ TEST(PngDecode, SkipsAncillaryChunksUnread)
                                         { "vpAg", { 1 } } };
     auto image = codec::decode_png(png_of_rows(1, { { 9, 8, 7 } }, 8, 2, chunks), UINT64_MAX);
     ASSERT_TRUE(image.has_value()) << image.error();
-    EXPECT_EQ(samples_of(*image), (Bytes { 9, 8, 7 }));
+    EXPECT_EQ(test::samples_of(*image), (Bytes { 9, 8, 7 }));
 }
 
 TEST(PngDecode, PutsNoLimitOnTheWidthByItself)

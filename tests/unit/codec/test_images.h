@@ -54,6 +54,11 @@ inline std::vector<std::uint8_t> to_vector(std::span<std::uint8_t const> bytes)
     return { bytes.begin(), bytes.end() };
 }
 
+inline std::vector<std::uint8_t> samples_of(codec::Image const& image)
+{
+    return to_vector(image.samples());
+}
+
 inline std::uint32_t load_u32_big_endian(std::uint8_t const* in)
 {
     return (std::uint32_t(in[0]) << 24) | (std::uint32_t(in[1]) << 16) |
