@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/internal/unique_fd.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -14,33 +15,9 @@
 
 namespace platform {
 
+using internal::UniqueFd;
+
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now so that a failing close (delayed write errors) can be reported.
-    Result<> close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return fail(last_os_error_text());
-        return {};
-    }
-
-  private:
-    int m_fd;
-};
 
 Result<> write_all(int fd, std::string_view bytes)
 {
@@ -100,8 +77,8 @@ bool is_folder(std::string const& path)
 
 Result<std::string> read_file(std::string const& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
         return fail(last_os_error_text());
     std::string content;
     std::array<char, 65536> buffer;
@@ -150,8 +127,8 @@ Result<> write_file(std::string const& target, std::string_view bytes)
     struct stat existing;
     bool keep_mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0)
+    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.is_open())
         return fail(last_os_error_text());
     auto written = [&]() -> Result<> {
         if (keep_mode && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
@@ -159,7 +136,9 @@ Result<> write_file(std::string const& target, std::string_view bytes)
         TRY(write_all(file.get(), bytes));
         if (::fsync(file.get()) != 0)
             return fail(last_os_error_text());
-        TRY(file.close());
+        // Closed here, not at the end, so that a failing close (delayed write errors) is reported.
+        if (::close(file.release()) != 0)
+            return fail(last_os_error_text());
         if (::rename(temporary.c_str(), path.c_str()) != 0)
             return fail(last_os_error_text());
         return {};

@@ -27,6 +27,8 @@ class UniqueFd {
 
     int get() const { return m_fd; }
     bool is_open() const { return m_fd >= 0; }
+    // Gives the descriptor up without closing it; the caller closes it from now on.
+    int release() { return std::exchange(m_fd, -1); }
 
     void reset()
     {
