@@ -81,7 +81,7 @@ std::optional<std::string> documents_line(std::string_view line, std::string con
 
 std::optional<std::string> documents_folder()
 {
-    auto config = home_based("XDG_CONFIG_HOME", ".config");
+    auto config = known_folder(KnownFolder::Config);
     auto home = absolute_variable("HOME");
     if (!config)
         return std::nullopt;
