@@ -3,13 +3,12 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for_file.h"
 
-#include <chrono>
 #include <filesystem>
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -53,9 +52,5 @@ TEST(AutostartLaunch, StartsTheRunValuesCommandLine)
     g_autoptr(GError) error = nullptr;
     ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error)) << error->message;
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(report)) << "the entry did not start the program in 20 s";
-    EXPECT_EQ(dir.read("report"), program.string() + "\n--tray\n");
+    EXPECT_EQ(test::wait_for_file(report), program.string() + "\n--tray\n");
 }

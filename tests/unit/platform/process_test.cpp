@@ -2,30 +2,13 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for_file.h"
 
-#include <chrono>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
-
-// Waits (bounded) until the started program has written its whole report.
-std::string wait_for_report(test::TempDir const& dir, std::string_view name)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(dir / name))
-            return dir.read(name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the started program wrote no report in 20 s";
-    return {};
-}
 
 void write_program(test::TempDir const& dir, std::string_view name, std::string_view script,
                    mode_t mode)
@@ -50,7 +33,7 @@ TEST(Process, StartsAProgramFromPathWithItsArguments)
     std::vector<std::string> arguments = { "/home/user/My Shots", "", "--flag", "ü" };
     auto started = platform::start_program("reporter", arguments);
     ASSERT_TRUE(started) << started.error();
-    EXPECT_EQ(wait_for_report(dir, "reporter.out"), "/home/user/My Shots\n\n--flag\nü\n");
+    EXPECT_EQ(test::wait_for_file(dir / "reporter.out"), "/home/user/My Shots\n\n--flag\nü\n");
 }
 
 TEST(Process, LeavesNoChildToReap)
