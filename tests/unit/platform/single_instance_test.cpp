@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "tests/integration/platform/main_loop.h"
+#include "tests/support/iterate_until.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // tray would be (an icon docked into a socket of its own process gets its input differently).
 // It prints "ready" once it owns the tray selection, then "icon X Y" (the middle of the docked
 // icon) once an icon has docked and shows, and runs until it is killed.
-#include "tests/integration/platform/main_loop.h"
+#include "tests/support/iterate_until.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
