@@ -62,7 +62,7 @@ export const t = {
   },
   // Lets the page handle what is queued: answers, events and one painted frame.
   async settle() {
-    await invoke("test_calls", {}).then((fresh) => this.calls.push(...fresh));
+    await this.newCalls();
     await sleepFrame();
     await sleepFrame();
   },
