@@ -188,16 +188,18 @@ function trace(target, points) {
   for (const p of points.slice(1)) target.lineTo(p.x, p.y);
 }
 
+// The edges of r as a closed line, clockwise from its top left corner.
+function outline(r) {
+  const right = r.x + r.w;
+  const bottom = r.y + r.h;
+  return [{ x: r.x, y: r.y }, { x: right, y: r.y }, { x: right, y: bottom }, { x: r.x, y: bottom }, { x: r.x, y: r.y }];
+}
+
 // A mark as lines; with round ends and corners, cutting a line anywhere leaves its look intact.
 function markLines(mark) {
   const { a, b } = mark;
   if (mark.tool === "pen") return [mark.points];
-  if (mark.tool === "rect") {
-    const r = rect(a, b);
-    const right = r.x + r.w;
-    const bottom = r.y + r.h;
-    return [[{ x: r.x, y: r.y }, { x: right, y: r.y }, { x: right, y: bottom }, { x: r.x, y: bottom }, { x: r.x, y: r.y }]];
-  }
+  if (mark.tool === "rect") return [outline(rect(a, b))];
   const angle = Math.atan2(b.y - a.y, b.x - a.x);
   const head = 13 * sx;
   const barb = (spread) => ({ x: b.x - head * Math.cos(angle + spread), y: b.y - head * Math.sin(angle + spread) });
@@ -296,13 +298,10 @@ function paintFrozen() {
 
 // The dashed outline, cut to the area; each run keeps the dash phase of the whole outline.
 function paintBorder(r, area) {
-  const right = r.x + r.w;
-  const bottom = r.y + r.h;
-  const outline = [{ x: r.x, y: r.y }, { x: right, y: r.y }, { x: right, y: bottom }, { x: r.x, y: bottom }, { x: r.x, y: r.y }];
   context.strokeStyle = "#fff";
   context.lineWidth = sx;
   context.setLineDash([5 * sx, 4 * sx]);
-  for (const piece of clipPolyline(outline, area)) {
+  for (const piece of clipPolyline(outline(r), area)) {
     context.lineDashOffset = piece.start;
     context.beginPath();
     trace(context, piece.points);
