@@ -1,10 +1,10 @@
 // The capture's guard and its failure path, as a user meets them: quick repeated presses, and a
 // desktop that cannot be read.
 #include "tests/e2e/support/input.h"
-#include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/https_test_server.h"
+#include "tests/support/poll_until.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,7 +59,7 @@ TEST_F(ProgramCaptureFlow, TwoQuickPressesMakeOneCapture)
     // The capture after the close is the second one the server hears of.
     press_key("Print");
     ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
-    ASSERT_TRUE(poll_until([&] { return capture_reports() >= 2; }, 30s))
+    ASSERT_TRUE(test::poll_until([&] { return capture_reports() >= 2; }, 30s))
         << "capture reports: " << capture_reports();
     EXPECT_EQ(capture_reports(), 2);
 }

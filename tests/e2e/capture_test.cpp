@@ -3,12 +3,12 @@
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/pattern_window.h"
-#include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/e2e/support/window_manager.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -79,7 +79,7 @@ class ProgramCapture : public TrayProgramTest {
                          std::function<Rgb(int, int)> const& expected, int tolerance = 0)
     {
         std::string last;
-        bool shown = poll_until(
+        bool shown = test::poll_until(
             [&] {
                 auto area = read_screen(x, y, width, height);
                 last = area ? differences(*area, expected, tolerance) : "unreadable";
@@ -310,7 +310,7 @@ TEST_F(ProgramCapture, SaveAsOffersTheScreenshotsFolderAndCancellingKeepsTheEdit
         save_screenshot(std::string("dialog ") + c.name);
         focus_window(dialog->id);
         press_key(c.answer);
-        ASSERT_TRUE(poll_until(
+        ASSERT_TRUE(test::poll_until(
             [&] {
                 auto shown = windows().viewable_windows();
                 return std::ranges::none_of(shown, is_dialog);
@@ -363,12 +363,12 @@ TEST_F(ProgramCapture, UnderAWindowManagerTheSaveDialogShowsAboveTheEditor)
     auto dialog = windows().wait_for_viewable(is_dialog, "save dialog");
     ASSERT_TRUE(dialog);
     bool above =
-        poll_until([&] { return windows().is_stacked_above(dialog->id, editor->id); }, 10s);
+        test::poll_until([&] { return windows().is_stacked_above(dialog->id, editor->id); }, 10s);
     save_screenshot("save dialog over the editor");
     EXPECT_TRUE(above) << "the dialog is stacked below the editor";
     focus_window(dialog->id);
     press_key("Escape");
-    EXPECT_TRUE(poll_until(
+    EXPECT_TRUE(test::poll_until(
         [&] { return std::ranges::none_of(windows().viewable_windows(), is_dialog); }, 30s))
         << "the dialog stayed";
     ASSERT_TRUE(quit(*ready));
@@ -391,7 +391,7 @@ TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)
     ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
     // With the capture over the program holds its hotkeys again: the handed-over one, not
     // PrintScreen.
-    EXPECT_TRUE(poll_until([] { return !is_key_free("h", ControlMask | Mod1Mask); }, 20s))
+    EXPECT_TRUE(test::poll_until([] { return !is_key_free("h", ControlMask | Mod1Mask); }, 20s))
         << "Ctrl+Alt+H is not held";
     EXPECT_TRUE(is_key_free("Print"));
     auto file = wait_for_file_in(chosen / "handed");

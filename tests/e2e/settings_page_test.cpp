@@ -1,10 +1,10 @@
 // The settings window's page driven from the keyboard, as a user without a mouse would.
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
-#include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/poll_until.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +94,7 @@ TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
                           (home / "Quillmark/Screenshots").string() +
                           "\",\n  \"autostart\": false,\n  \"telemetry\": false\n}";
     std::string written;
-    EXPECT_TRUE(poll_until(
+    EXPECT_TRUE(test::poll_until(
         [&] {
             std::ifstream in(data / "Quillmark/settings.json", std::ios::binary);
             written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -103,7 +103,8 @@ TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
         20s))
         << written;
     // The program let PrintScreen go for the new hotkey.
-    EXPECT_TRUE(poll_until([] { return is_key_free("Print"); }, 20s)) << "PrintScreen is still held";
+    EXPECT_TRUE(test::poll_until([] { return is_key_free("Print"); }, 20s))
+        << "PrintScreen is still held";
     ASSERT_TRUE(wait_for_page(*window));
     save_screenshot("new hotkey");
 
@@ -129,7 +130,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     // The login session runs the program as the entry says, into the tray.
     auto exec = "\nExec=" + program_path().string() + " --tray\n";
     std::string written;
-    EXPECT_TRUE(poll_until(
+    EXPECT_TRUE(test::poll_until(
         [&] {
             written = read(entry);
             return written.find(exec) != std::string::npos;
@@ -139,7 +140,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     EXPECT_TRUE(written.starts_with("[Desktop Entry]\n")) << written;
     EXPECT_NE(written.find("\nType=Application\n"), std::string::npos) << written;
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
-    EXPECT_TRUE(poll_until(
+    EXPECT_TRUE(test::poll_until(
         [&] {
             written = read(data / "Quillmark/settings.json");
             return written.find("\"autostart\": true") != std::string::npos;
@@ -150,6 +151,6 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     save_screenshot("on");
 
     press_key("space");
-    EXPECT_TRUE(poll_until([&] { return !std::filesystem::exists(entry); }, 20s))
+    EXPECT_TRUE(test::poll_until([&] { return !std::filesystem::exists(entry); }, 20s))
         << entry << " is still there";
 }

@@ -2,11 +2,11 @@
 // Xvfb) the see-through parts would show black; the window is cut to the card there instead,
 // and takes its whole rectangle back while a compositing manager runs.
 #include "tests/e2e/support/pattern_window.h"
-#include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/e2e/support/x_connection.h"
+#include "tests/support/poll_until.h"
 
 #include <sstream>
 #include <string>
@@ -104,10 +104,10 @@ TEST_F(ProgramSettingsWindow, OnAScreenWithoutCompositingTheDesktopShowsAroundTh
     // While the screen is composited the window is whole again, and cut once more after.
     std::optional<CompositingClaim> compositing;
     compositing.emplace();
-    EXPECT_TRUE(poll_until([&] { return !desktop_shows(0, 0); }, 20s))
+    EXPECT_TRUE(test::poll_until([&] { return !desktop_shows(0, 0); }, 20s))
         << "the window did not take its corner back when the screen became composited";
     compositing.reset();
-    EXPECT_TRUE(poll_until([&] { return desktop_shows(0, 0); }, 20s))
+    EXPECT_TRUE(test::poll_until([&] { return desktop_shows(0, 0); }, 20s))
         << "the window was not cut again when compositing ended";
     ASSERT_TRUE(quit(*ready));
 }

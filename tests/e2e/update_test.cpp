@@ -1,10 +1,10 @@
 // Updates as a user meets them: found on the update server (on loopback here), offered in the
 // settings window, downloaded, verified and installed by starting the package.
 #include "tests/e2e/support/input.h"
-#include "tests/e2e/support/poll.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/release_publisher.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,7 +64,7 @@ class ProgramUpdate : public TrayProgramTest {
         if (!wait_for_page(*window))
             return std::nullopt;
         press_key("space");
-        if (!poll_until([&] { return manifest_requests() >= 1; }, 30s)) {
+        if (!test::poll_until([&] { return manifest_requests() >= 1; }, 30s)) {
             ADD_FAILURE() << "the update server was not asked";
             return std::nullopt;
         }
@@ -95,7 +95,7 @@ TEST_F(ProgramUpdate, TheSettingsPageFindsTheUpdateAndInstallsIt)
 
     EXPECT_EQ(m_program->wait_for_exit(), 0) << m_program->standard_error();
     std::string arguments;
-    EXPECT_TRUE(poll_until(
+    EXPECT_TRUE(test::poll_until(
         [&] {
             arguments = m_marks.read("ran");
             return !arguments.empty();
@@ -131,7 +131,7 @@ TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
     press_install();
     // The dialog tells of the failure, once the package has come, and the program goes on.
     ASSERT_TRUE(wait_for_change(*window, *offered));
-    ASSERT_TRUE(poll_until(
+    ASSERT_TRUE(test::poll_until(
         [&] {
             auto requests = m_publisher.server.requests();
             return std::ranges::any_of(requests, [](auto const& request) {

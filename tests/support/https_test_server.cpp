@@ -1,5 +1,6 @@
 #include "tests/support/https_test_server.h"
 
+#include "tests/support/poll_until.h"
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -185,16 +185,15 @@ std::vector<ReceivedRequest> HttpsTestServer::requests() const
 std::vector<ReceivedRequest> HttpsTestServer::wait_for_requests(std::size_t count,
                                                                 std::chrono::seconds limit) const
 {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        auto received = requests();
-        if (received.size() >= count || std::chrono::steady_clock::now() >= deadline) {
-            EXPECT_GE(received.size(), count)
-                << "the test server did not receive the requests in time";
-            return received;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::vector<ReceivedRequest> received;
+    poll_until(
+        [&] {
+            received = requests();
+            return received.size() >= count;
+        },
+        limit);
+    EXPECT_GE(received.size(), count) << "the test server did not receive the requests in time";
+    return received;
 }
 
 } // namespace test

@@ -1,6 +1,6 @@
 #include "tests/e2e/support/files.h"
 
-#include "tests/e2e/support/poll.h"
+#include "tests/support/poll_until.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::optional<std::filesystem::path> wait_for_file_in(std::filesystem::path cons
         found = *std::ranges::min_element(files);
         return true;
     };
-    if (!poll_until(look, limit))
+    if (!test::poll_until(look, limit))
         ADD_FAILURE() << "no file appeared in " << folder << " within " << limit.count() << " ms";
     return found;
 }

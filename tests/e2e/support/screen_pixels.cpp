@@ -3,7 +3,7 @@
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/support/poll.h"
+#include "tests/support/poll_until.h"
 #include "tests/e2e/support/x_connection.h"
 
 #include <X11/Xutil.h>
@@ -67,7 +67,7 @@ bool wait_for_change(WindowInfo const& window, Image const& before,
         auto shown = read_window(window);
         return shown && shown->rgb != before.rgb;
     };
-    bool done = poll_until(changed, limit, 50ms);
+    bool done = test::poll_until(changed, limit, 50ms);
     EXPECT_TRUE(done) << "the window " << window << " did not change within " << limit.count()
                       << " ms";
     return done;
@@ -82,7 +82,7 @@ bool wait_for_painted(WindowInfo const& window, std::chrono::milliseconds limit)
         auto first = shown->at(0, 0);
         return !differences(*shown, [first](int, int) { return first; }).empty();
     };
-    bool done = poll_until(painted, limit, 100ms);
+    bool done = test::poll_until(painted, limit, 100ms);
     EXPECT_TRUE(done) << "the window " << window << " still shows one colour after "
                       << limit.count() << " ms";
     return done;
@@ -105,7 +105,7 @@ bool wait_for_page(WindowInfo const& window, std::chrono::milliseconds quiet,
         }
         return now - same_since >= quiet;
     };
-    bool done = poll_until(still, limit, 50ms);
+    bool done = test::poll_until(still, limit, 50ms);
     EXPECT_TRUE(done) << "the window " << window << " kept changing for " << limit.count()
                       << " ms";
     return done;

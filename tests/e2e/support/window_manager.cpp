@@ -1,6 +1,6 @@
 #include "tests/e2e/support/window_manager.h"
 
-#include "tests/e2e/support/poll.h"
+#include "tests/support/poll_until.h"
 
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -93,7 +93,8 @@ WindowManager::WindowManager()
         ADD_FAILURE() << "the X display could not be opened";
         return;
     }
-    m_running = poll_until([&] { return window_manager_announced(display.get()); }, 30s);
+    m_running = test::poll_until([&] { return window_manager_announced(display.get()); },
+                                 std::chrono::seconds(30));
     EXPECT_TRUE(m_running) << "jwm did not take over the screen within 30 s";
 }
 

@@ -1,6 +1,6 @@
 #include "tests/e2e/support/x_windows.h"
 
-#include "tests/e2e/support/poll.h"
+#include "tests/support/poll_until.h"
 
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -180,7 +180,7 @@ std::optional<WindowInfo> XWindows::wait_for_window(std::string_view title, Wind
         result = state == WindowState::Viewable ? *viewable : matching.front();
         return true;
     };
-    if (poll_until(in_state, limit))
+    if (test::poll_until(in_state, limit))
         return result;
     char const* wanted = state == WindowState::Exists     ? "exist"
                          : state == WindowState::Viewable ? "be viewable"
@@ -207,7 +207,7 @@ XWindows::wait_for_viewable(std::function<bool(WindowInfo const&)> const& match,
             }
         return false;
     };
-    if (!poll_until(look, limit))
+    if (!test::poll_until(look, limit))
         ADD_FAILURE() << "no " << described << " came on the screen within " << limit.count()
                       << " ms; on the screen:" << describe(viewable_windows());
     return found;

@@ -1,8 +1,8 @@
-#include "tests/e2e/support/poll.h"
+#include "tests/support/poll_until.h"
 
 #include <thread>
 
-namespace e2e {
+namespace test {
 
 bool poll_until(std::function<bool()> const& done, std::chrono::milliseconds limit,
                 std::chrono::milliseconds interval)
@@ -16,4 +16,4 @@ bool poll_until(std::function<bool()> const& done, std::chrono::milliseconds lim
     return true;
 }
 
-} // namespace e2e
+} // namespace test
