@@ -4,12 +4,11 @@
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/poll_until.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 
@@ -96,8 +95,7 @@ TEST_F(ProgramSettingsPage, ANewHotkeyIsSavedAndTakesOverFromPrintScreen)
     std::string written;
     EXPECT_TRUE(test::poll_until(
         [&] {
-            std::ifstream in(data / "Quillmark/settings.json", std::ios::binary);
-            written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            written = test::file_bytes(data / "Quillmark/settings.json");
             return written == expected;
         },
         20s))
@@ -118,10 +116,6 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     ASSERT_TRUE(window);
     std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
     auto entry = config / "autostart/Quillmark.desktop";
-    auto read = [](std::filesystem::path const& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     // The toggle is the sixth control in the tab order.
     for (int i = 0; i < 6; ++i)
         press_key("Tab");
@@ -132,7 +126,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     std::string written;
     EXPECT_TRUE(test::poll_until(
         [&] {
-            written = read(entry);
+            written = test::file_bytes(entry);
             return written.find(exec) != std::string::npos;
         },
         20s))
@@ -142,7 +136,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
     EXPECT_TRUE(test::poll_until(
         [&] {
-            written = read(data / "Quillmark/settings.json");
+            written = test::file_bytes(data / "Quillmark/settings.json");
             return written.find("\"autostart\": true") != std::string::npos;
         },
         20s))

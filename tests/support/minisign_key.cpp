@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace test {
 
 std::string base64_of_file(std::filesystem::path const& path)
@@ -15,12 +12,6 @@ std::string base64_of_file(std::filesystem::path const& path)
     EXPECT_EQ(run_command({ "base64", "-w0", path.string() }, &text), 0)
         << "base64 could not read " << path;
     return text;
-}
-
-std::string file_bytes(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 MinisignKey::MinisignKey(std::filesystem::path const& folder, std::string const& name)

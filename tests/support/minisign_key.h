@@ -26,7 +26,4 @@ class MinisignKey {
 // The standard base64 text of a file's bytes.
 std::string base64_of_file(std::filesystem::path const& path);
 
-// The whole content of a file.
-std::string file_bytes(std::filesystem::path const& path);
-
 } // namespace test

@@ -1,8 +1,9 @@
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -32,8 +33,7 @@ void TempDir::write(std::string_view relative, std::string_view bytes) const
 
 std::string TempDir::read(std::string_view relative) const
 {
-    std::ifstream in(m_path / relative, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    return file_bytes(m_path / relative);
 }
 
 }

@@ -1,11 +1,9 @@
 #include "tests/support/wait_for_file.h"
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/poll_until.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace test {
 
@@ -14,8 +12,7 @@ std::string wait_for_file(std::filesystem::path const& path, std::chrono::second
     bool appeared = poll_until([&] { return std::filesystem::exists(path); }, limit,
                                std::chrono::milliseconds(10));
     EXPECT_TRUE(appeared) << path << " did not appear in time";
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    return file_bytes(path);
 }
 
 } // namespace test

@@ -1,5 +1,6 @@
 #include "framework/updater/minisign.h"
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/minisign_key.h"
 #include "tests/support/temp_dir.h"
 
