@@ -89,11 +89,8 @@ TEST_F(ProgramTray, QuitEndsTheProgramWithCodeZero)
             ASSERT_TRUE(m_host.click_menu_entry(item, "Сделать скриншот"));
             ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
         }
-        ASSERT_TRUE(m_host.click_menu_entry(item, "Выход"));
-        auto& program = *ready->program;
-        EXPECT_EQ(program.wait_for_exit(), 0);
-        EXPECT_EQ(program.standard_error(), "");
-        ASSERT_TRUE(m_host.wait_for_no_items());
+        ASSERT_TRUE(quit(*ready));
+        EXPECT_EQ(ready->program->standard_error(), "");
     }
 }
 
