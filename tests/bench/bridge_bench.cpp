@@ -6,6 +6,7 @@
 
 #include "framework/app.h"
 #include "framework/core_access_grant.h"
+#include "tests/support/file_bytes.h"
 
 #include "embedded/bench_bridge_pages.h"
 
@@ -74,8 +75,7 @@ std::map<pid_t, ProcessInfo> all_processes()
         auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
         if (pid <= 0)
             continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto text = test::file_bytes("/proc/" + std::to_string(pid) + "/stat");
         auto open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
