@@ -1,5 +1,7 @@
 #include "framework/core_access_grant.h"
 
+#include "framework/plugin.h"
+
 #include "base/verify.h"
 
 #include <algorithm>
@@ -113,6 +115,12 @@ constexpr std::array granted = {
 };
 
 } // namespace
+
+// The grant's command groups are reserved: a plug-in of the same name would inherit their grants.
+bool is_reserved_plugin_name(std::string_view name)
+{
+    return std::ranges::find(granted, name, &PluginCommands::plugin) != granted.end();
+}
 
 std::vector<std::string> core_default_command_keys()
 {

@@ -39,7 +39,8 @@ public:
     }
 };
 
-// Names that belong to the framework's own command groups and cannot be taken by a plug-in.
+// Names that belong to the framework's own command groups (those of the core grant) and cannot
+// be taken by a plug-in.
 bool is_reserved_plugin_name(std::string_view name);
 
 }
