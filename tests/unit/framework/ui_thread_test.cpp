@@ -1,20 +1,16 @@
 #include "framework/ui_thread.h"
 
-#include <glib.h>
+#include "tests/support/iterate_until.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
 using namespace framework;
 
-// Iterates the main loop until done() holds; false when it never did.
-template <typename Done> static bool iterate_until(Done done)
-{
-    for (int i = 0; i < 1000 && !done(); ++i)
-        g_main_context_iteration(nullptr, FALSE);
-    return done();
-}
+constexpr auto wait_limit = std::chrono::seconds(10);
 
 TEST(UiThread, OnlyTheMarkedThreadIsTheUiThread)
 {
@@ -47,7 +43,8 @@ TEST(UiThread, PostFromAWorkerRunsOnTheUiThreadInCallOrder)
             });
     }).join();
     EXPECT_TRUE(order.empty());
-    ASSERT_TRUE(iterate_until([&] { return order.size() == 5; })) << "posted tasks never ran";
+    ASSERT_TRUE(test::iterate_until([&] { return order.size() == 5; }, wait_limit))
+        << "posted tasks never ran";
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
     EXPECT_EQ(on_ui, std::vector<bool>(5, true));
 }
@@ -58,5 +55,6 @@ TEST(UiThread, DeferWaitsForTheLoopEvenOnTheUiThread)
     bool ran = false;
     defer_to_ui([&] { ran = true; });
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(iterate_until([&] { return ran; })) << "the deferred task never ran";
+    EXPECT_TRUE(test::iterate_until([&] { return ran; }, wait_limit))
+        << "the deferred task never ran";
 }
