@@ -119,8 +119,6 @@ bool handle_two_listeners(Invocation& invocation)
     static std::vector<std::string> got;
     auto& app = invocation.app();
     auto const& command = invocation.command();
-    if (command == "resized")
-        return false;
     if (command == "listening") {
         listening.push_back(invocation.window_label());
         if (listening.size() == 2)
