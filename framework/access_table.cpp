@@ -1,5 +1,7 @@
 #include "framework/access_table.h"
 
+#include "framework/internal/plugin_command.h"
+
 #include <algorithm>
 
 namespace framework {
@@ -51,7 +53,7 @@ Result<std::vector<AccessEntry>> check_page_call(AccessTable const& table, PageC
     auto kept = matching_entries(table, call);
     if (!kept.empty())
         return kept;
-    bool const plugin_command = call.command.starts_with("plugin:");
+    bool const plugin_command = internal::is_plugin_command(call.command);
     bool const local = std::holds_alternative<LocalOrigin>(call.origin);
     if (plugin_command || !local || table.has_own_permissions)
         return fail(access_refusal_text(call.command));
