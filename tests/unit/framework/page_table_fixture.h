@@ -3,10 +3,10 @@
 #include "embedded/fixture_fixture_pages.h"
 #include "embedded/fixture_no_pages.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,21 +23,15 @@ inline std::filesystem::path const pages_dir = std::filesystem::path(PAGE_FIXTUR
 constexpr std::string_view page_api_hash = "'sha256-2JNyB2npigvZwuFBJlUeeZEfOsdv70PMlC4uTdhLMUM='";
 constexpr std::string_view drag_hash = "'sha256-n5eotJclhtIVa7dAdWf1S3OMtQK3wp/mbN5P5tlBnt8='";
 
-inline std::vector<std::uint8_t> file_bytes(std::filesystem::path const& path)
+inline std::vector<std::uint8_t> bytes_of(std::string_view text)
 {
-    std::ifstream file(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    return { text.begin(), text.end() };
 }
 
 // The bytes of the fixture page stored under key ("/" + its path in the folder).
 inline std::vector<std::uint8_t> page_file(std::string_view key)
 {
-    return file_bytes(pages_dir / key.substr(1));
-}
-
-inline std::vector<std::uint8_t> bytes_of(std::string_view text)
-{
-    return { text.begin(), text.end() };
+    return bytes_of(test::file_bytes(pages_dir / key.substr(1)));
 }
 
 // The keys of every file in the fixture folder.
