@@ -2,6 +2,7 @@
 
 #include "app/image_data.h"
 #include "app/state.h"
+#include "base/ascii.h"
 #include "codec/convert.h"
 #include "codec/jpeg_encode.h"
 #include "codec/png_encode.h"
@@ -31,25 +32,11 @@ std::string screenshot_file_name(std::chrono::system_clock::time_point instant)
     return text;
 }
 
-static bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
 ImageFileFormat image_file_format(std::string_view path)
 {
     auto extension = platform::path_extension(path);
-    bool jpeg = extension && (equals_ignoring_ascii_case(*extension, "jpg") ||
-                              equals_ignoring_ascii_case(*extension, "jpeg"));
+    bool jpeg = extension && (equal_ignoring_ascii_case(*extension, "jpg") ||
+                              equal_ignoring_ascii_case(*extension, "jpeg"));
     return jpeg ? ImageFileFormat::Jpeg : ImageFileFormat::Png;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/hotkey.h"
 
+#include "base/ascii.h"
 #include "platform/unicode.h"
 
 #include <array>
@@ -117,16 +118,10 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
 // The rest of name after a case-insensitive prefix, or nothing.
 std::optional<std::string_view> after_prefix(std::string_view name, std::string_view prefix)
 {
-    if (name.size() < prefix.size() || !equal_ignoring_case(name.substr(0, prefix.size()), prefix))
+    if (name.size() < prefix.size() || !equal_ignoring_ascii_case(name.substr(0, prefix.size()), prefix))
         return std::nullopt;
     return name.substr(prefix.size());
 }
@@ -164,7 +159,7 @@ std::optional<unsigned> digit(std::string_view text)
 std::optional<unsigned> key_code(std::string_view name)
 {
     for (auto const& key : named_keys) {
-        if (equal_ignoring_case(name, key.name))
+        if (equal_ignoring_ascii_case(name, key.name))
             return key.code;
     }
     if (auto code = letter(name))
@@ -191,7 +186,7 @@ bool apply_modifier(std::string_view part, platform::KeyModifiers& modifiers)
 {
     auto is_any = [&](std::initializer_list<std::string_view> names) {
         for (auto name : names) {
-            if (equal_ignoring_case(part, name))
+            if (equal_ignoring_ascii_case(part, name))
                 return true;
         }
         return false;

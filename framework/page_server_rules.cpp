@@ -1,8 +1,9 @@
 #include "framework/page_server_rules.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace framework {
@@ -86,9 +87,7 @@ static std::vector<std::string> directives_of(std::string_view policy)
 static bool has_name(std::string_view directive, std::string_view name)
 {
     auto const directive_name = directive.substr(0, directive.find_first_of(blanks));
-    return std::ranges::equal(directive_name, name, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    return equal_ignoring_ascii_case(directive_name, name);
 }
 
 static void add_sources(std::vector<std::string>& directives, std::string_view name,

@@ -1,5 +1,6 @@
 #include "platform/registry_file.h"
 
+#include "base/ascii.h"
 #include "base/verify.h"
 #include "platform/unicode.h"
 
@@ -12,15 +13,10 @@ namespace {
 
 constexpr std::string_view header = "Windows Registry Editor Version 5.00";
 
-char fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool name_less(std::string_view a, std::string_view b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+        return static_cast<unsigned char>(ascii_lower(x)) < static_cast<unsigned char>(ascii_lower(y));
     });
 }
 
@@ -48,7 +44,7 @@ std::optional<unsigned> hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = fold(c);
+    c = ascii_lower(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return std::nullopt;
@@ -356,7 +352,7 @@ void format_node(std::string& out, RegistryNode const& node, std::string const& 
 
 bool registry_names_equal(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) { return fold(x) == fold(y); });
+    return equal_ignoring_ascii_case(a, b);
 }
 
 RegistryNode const* RegistryNode::find_subkey(std::string_view subkey_name) const

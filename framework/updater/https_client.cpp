@@ -1,5 +1,6 @@
 #include "framework/updater/https_client.h"
 
+#include "base/ascii.h"
 #include "base/release_with.h"
 
 #include <curl/curl.h>
@@ -32,16 +33,9 @@ static std::string_view trim_space(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-static char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool header_names_equal(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
+    return equal_ignoring_ascii_case(a, b);
 }
 
 bool is_https_url(std::string_view url)
