@@ -63,10 +63,6 @@ static std::optional<std::vector<std::uint8_t>> decode_stream(std::span<std::uin
     }
 }
 
-void EmbeddedPageTable::prepare_pages() const
-{
-}
-
 std::optional<std::vector<std::uint8_t>> EmbeddedPageTable::get_page(std::string_view key) const
 {
     auto const* entry = find_entry(pages_displacements, page_entries, pages_hash_key, key);

@@ -47,9 +47,6 @@ struct EmbeddedPageTable {
     std::span<PageHashList const> page_hash_lists; // One per HTML page, in slot order.
     std::uint64_t lists_hash_key;
 
-    // Does nothing: the table is constant data of the program and needs no preparation.
-    void prepare_pages() const;
-
     // The decoded page stored under exactly this key (bytes compared as they are, case and all).
     // None when no entry has the key, or when its stream does not decode. Decodes afresh each
     // call; safe to call from several threads at once.

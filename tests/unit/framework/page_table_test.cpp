@@ -144,7 +144,6 @@ TEST(EmbeddedPageTable, AddsAPageOwnHashesAfterTheGlobalOnes)
 TEST(EmbeddedPageTable, EmptyFolderGivesATableThatFindsNothing)
 {
     auto const& table = fixture::no_pages;
-    table.prepare_pages();
     EXPECT_TRUE(table.list_pages().empty());
     EXPECT_TRUE(table.page_policy_hashes("/index.html").empty());
     for (std::string_view key : { "/index.html", "", "/" }) {
