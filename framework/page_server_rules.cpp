@@ -63,20 +63,12 @@ std::string_view content_type(std::string_view key)
 
 static constexpr std::string_view blanks = " \t\n\r\f";
 
-static std::string_view trimmed(std::string_view text)
-{
-    auto const first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 static std::vector<std::string> directives_of(std::string_view policy)
 {
     std::vector<std::string> directives;
     while (!policy.empty()) {
         auto const end = std::min(policy.find(';'), policy.size());
-        if (auto const directive = trimmed(policy.substr(0, end)); !directive.empty())
+        if (auto const directive = trim_ascii(policy.substr(0, end), blanks); !directive.empty())
             directives.emplace_back(directive);
         policy.remove_prefix(std::min(end + 1, policy.size()));
     }
@@ -141,7 +133,7 @@ PageAnswer answer_page_request(EmbeddedPageTable const& table, std::string_view 
     }
     PageAnswer answer { 200, std::string(content_type(found->key)), std::move(found->bytes),
                         std::nullopt };
-    if (found->key.ends_with(".html") && !trimmed(policy).empty())
+    if (found->key.ends_with(".html") && !trim_ascii(policy, blanks).empty())
         answer.content_security_policy =
             policy_with_hashes(policy, table.page_policy_hashes(found->key));
     return answer;

@@ -25,14 +25,6 @@ using CurlListPtr = OwnedBy<curl_slist, curl_slist_free_all>;
 
 } // namespace
 
-static std::string_view trim_space(std::string_view text)
-{
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool header_names_equal(std::string_view a, std::string_view b)
 {
     return equal_ignoring_ascii_case(a, b);
@@ -69,8 +61,8 @@ static std::size_t on_header(char* data, std::size_t size, std::size_t count, vo
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos &&
-        header_names_equal(trim_space(line.substr(0, colon)), "content-length"))
-        transfer.content_length = parse_content_length(trim_space(line.substr(colon + 1)));
+        header_names_equal(trim_ascii(line.substr(0, colon)), "content-length"))
+        transfer.content_length = parse_content_length(trim_ascii(line.substr(colon + 1)));
     return size * count;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/updater/minisign.h"
 
+#include "base/ascii.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -14,18 +16,9 @@ static constexpr std::string_view trusted_prefix = "trusted comment: ";
 // A minisign file is a few short lines; anything larger is not one.
 static constexpr std::size_t max_file_length = 64 * 1024;
 
-static std::string_view trim_ascii_space(std::string_view text)
-{
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 static std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text)
 {
-    text = trim_ascii_space(text);
+    text = trim_ascii(text);
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     char const* end = nullptr;
