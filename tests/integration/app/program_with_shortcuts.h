@@ -15,6 +15,9 @@
 
 #include <X11/Xlib.h>
 
+// After GoogleTest: the macros of X clash with its names.
+#include "tests/integration/platform/other_client.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,29 +26,13 @@ namespace app_test {
 // A connection of its own to the X server: another program as far as key grabs go.
 class OtherXClient {
   public:
-    OtherXClient() : m_display(XOpenDisplay(nullptr)) { EXPECT_TRUE(m_display) << "no display"; }
-    ~OtherXClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    OtherXClient(OtherXClient const&) = delete;
-    OtherXClient& operator=(OtherXClient const&) = delete;
+    OtherXClient() { EXPECT_TRUE(m_client.connected()) << "no display"; }
 
     // Grabs the hotkey's key with exactly its modifiers; whether the server granted it.
     bool grab(std::string_view hotkey)
     {
         auto [keycode, mask] = key_of(hotkey);
-        s_error = 0;
-        auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
-            s_error = event->error_code;
-            return 0;
-        });
-        XGrabKey(m_display, keycode, mask, DefaultRootWindow(m_display), False, GrabModeAsync,
-                 GrabModeAsync);
-        XSync(m_display, False);
-        XSetErrorHandler(previous);
-        return s_error == 0;
+        return m_client.grab(keycode, mask) == 0;
     }
 
     // Whether a program holds the hotkey now (a grab of it is refused). Leaves it free.
@@ -54,13 +41,12 @@ class OtherXClient {
         if (!grab(hotkey))
             return true;
         auto [keycode, mask] = key_of(hotkey);
-        XUngrabKey(m_display, keycode, mask, DefaultRootWindow(m_display));
-        XSync(m_display, False);
+        m_client.ungrab(keycode, mask);
         return false;
     }
 
   private:
-    static std::pair<int, unsigned> key_of(std::string_view hotkey)
+    static std::pair<unsigned, unsigned> key_of(std::string_view hotkey)
     {
         auto chord = framework::parse_hotkey(hotkey);
         EXPECT_TRUE(chord.has_value()) << hotkey;
@@ -69,11 +55,10 @@ class OtherXClient {
         auto const& modifiers = chord->modifiers;
         unsigned mask = (modifiers.control ? ControlMask : 0) | (modifiers.alt ? Mod1Mask : 0) |
                         (modifiers.shift ? ShiftMask : 0) | (modifiers.super ? Mod4Mask : 0);
-        return { static_cast<int>(chord->evdev_code + 8), mask };
+        return { chord->evdev_code + 8, mask };
     }
 
-    static inline int s_error = 0;
-    Display* m_display;
+    test::OtherClient m_client;
 };
 
 class ProgramWithShortcuts : public SettingsStores {

@@ -8,7 +8,15 @@ namespace test {
 class OtherClient {
   public:
     OtherClient() : m_display(XOpenDisplay(nullptr)) {}
-    ~OtherClient() { XCloseDisplay(m_display); }
+    ~OtherClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    OtherClient(OtherClient const&) = delete;
+    OtherClient& operator=(OtherClient const&) = delete;
+
+    bool connected() const { return m_display != nullptr; }
 
     // Returns the X error code of the grab, 0 when granted.
     int grab(unsigned keycode, unsigned modifiers)
@@ -23,6 +31,12 @@ class OtherClient {
         XSync(m_display, False);
         XSetErrorHandler(old);
         return s_error;
+    }
+
+    void ungrab(unsigned keycode, unsigned modifiers)
+    {
+        XUngrabKey(m_display, static_cast<int>(keycode), modifiers, DefaultRootWindow(m_display));
+        XSync(m_display, False);
     }
 
   private:
