@@ -34,7 +34,7 @@ void app_main(int argc, char** argv)
     auto app = builder.build(std::move(context), argc, argv);
     if (!app) {
         std::fprintf(stderr, "Quillmark failed to start: %s\n", app.error().c_str());
-        std::exit(101);
+        std::exit(framework::fatal_exit_code);
     }
     (*app)->run();
     // run() ends the process from inside the event loop.

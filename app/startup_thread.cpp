@@ -17,7 +17,7 @@ static constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
 {
     std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
                  platform::os_error_text(code).c_str());
-    std::exit(101);
+    std::exit(framework::fatal_exit_code);
 }
 
 framework::Context build_context_on_startup_thread()
@@ -43,7 +43,7 @@ framework::Context build_context_on_startup_thread()
     pthread_join(thread, nullptr);
     if (!context) {
         std::fprintf(stderr, "the generated application context failed during creation\n");
-        std::exit(101);
+        std::exit(framework::fatal_exit_code);
     }
     return std::move(*context);
 }

@@ -20,6 +20,9 @@ namespace framework {
 struct AccessTable;
 struct EmbeddedPageTable;
 
+// The exit code of a process that a fatal start-up failure ends.
+inline constexpr int fatal_exit_code = 101;
+
 // What the program tells about itself.
 struct PackageInfo {
     std::string product_name;
@@ -89,7 +92,8 @@ public:
 
     // Runs the event loop on the calling thread, which becomes the UI thread. Once every window
     // has loaded its page the setup hook runs; a failing setup hook ends the process with its
-    // text on standard error and exit code 1. Never returns: the process ends inside the loop.
+    // text on standard error and fatal_exit_code. Never returns: the process ends inside the
+    // loop.
     [[noreturn]] virtual void run() = 0;
 
 protected:

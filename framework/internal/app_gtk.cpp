@@ -160,7 +160,7 @@ void AppGtk::run_setup()
         return;
     if (auto result = m_parts.setup(*this); !result) {
         std::fprintf(stderr, "%s\n", result.error().c_str());
-        end_process(1);
+        end_process(fatal_exit_code);
     }
 }
 

@@ -74,10 +74,10 @@ TEST(App, AFailingPluginFailsTheBuildWithItsText)
                 "build: the tray cannot be made");
 }
 
-TEST(App, AFailingSetupHookEndsTheProcessWithItsTextAndCodeOne)
+TEST(App, AFailingSetupHookEndsTheProcessWithItsTextAndCode101)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_failing_setup(), testing::ExitedWithCode(1),
+    EXPECT_EXIT(run_failing_setup(), testing::ExitedWithCode(101),
                 "initialized on the UI thread: 1, windows: 0\n(.|\n)*Не удалось создать меню\nshut "
                 "down on the UI thread: 1");
 }
