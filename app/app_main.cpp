@@ -2,14 +2,15 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/hotkey.h"
+#include "app/manifest/manifest.h"
 #include "app/services/services.h"
 #include "app/settings_load.h"
 #include "app/setup_hook.h"
-#include "app/startup_thread.h"
 #include "app/state.h"
 #include "base/verify.h"
 #include "framework/global_shortcut.h"
 #include "framework/single_instance_plugin.h"
+#include "framework/startup_thread.h"
 #include "framework/tray.h"
 
 #include <cstdio>
@@ -30,7 +31,7 @@ void app_main(int argc, char** argv)
     builder.setup(app_setup_hook);
     builder.on_window_event(on_window_event);
 
-    auto context = build_context_on_startup_thread();
+    auto context = framework::build_context_on_startup_thread(manifest::create_main_context);
     auto app = builder.build(std::move(context), argc, argv);
     if (!app) {
         std::fprintf(stderr, "Quillmark failed to start: %s\n", app.error().c_str());

@@ -22,7 +22,7 @@ void pick_folder_command(framework::Invocation& invocation)
     auto folder = screenshots_folder(app);
     auto chosen = app.runtime().run_blocking<std::optional<std::string>>(
         [&] -> Result<std::optional<std::string>> {
-            return platform::choose_folder_dialog(folder);
+            return platform::choose_folder_dialog(folder, "Папка скриншотов");
         });
     // A failed job is answered like a cancel: there is nothing the page could do about it.
     if (!chosen || !*chosen)

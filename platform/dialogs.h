@@ -27,7 +27,14 @@ struct ChosenPath {
 std::optional<ChosenPath> choose_save_path(std::string const& folder,
                                            std::string const& suggested_name);
 
-// The system's folder picker titled "Папка скриншотов"; answers the chosen folder as text.
-std::optional<std::string> choose_folder_dialog(std::string const& folder);
+// The system's folder picker with the given title (none when empty); answers the chosen folder
+// as text.
+std::optional<std::string> choose_folder_dialog(std::string const& folder, std::string const& title);
+
+// A message with the information icon and one OK button, without an owner window, for a program
+// that shows no window and runs no main loop yet: it initialises GTK on the calling thread and
+// returns when the user has closed the message. Where no display can be opened, the title and
+// text go to standard error instead.
+void show_information_message(std::string const& title, std::string const& text);
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -23,6 +24,7 @@ struct DialogRequest {
     DialogKind kind;
     std::string folder;
     std::string suggested_name;
+    std::string title; // Folder dialogs only.
 
     bool shown = false; // UI thread only
     std::mutex mutex;
@@ -78,7 +80,7 @@ static GtkWidget* make_dialog(DialogRequest const& request)
     bool const save = request.kind == DialogKind::Save;
     // The save dialog keeps the system's own title: none of ours.
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        save ? nullptr : "Папка скриншотов", nullptr,
+        save || request.title.empty() ? nullptr : request.title.c_str(), nullptr,
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
         gtk_label("_Cancel"), GTK_RESPONSE_CANCEL, gtk_label(save ? "_Save" : "_Open"),
         GTK_RESPONSE_ACCEPT, nullptr);
@@ -143,7 +145,8 @@ static void on_show_dropped(gpointer data)
 }
 
 static std::optional<std::filesystem::path> run_dialog(DialogKind kind, std::string const& folder,
-                                                       std::string const& suggested_name)
+                                                       std::string const& suggested_name,
+                                                       std::string const& title)
 {
     // On the UI thread the wait below would stop the very loop that runs the dialog.
     VERIFY(!g_main_context_is_owner(g_main_context_default()));
@@ -151,6 +154,7 @@ static std::optional<std::filesystem::path> run_dialog(DialogKind kind, std::str
     request->kind = kind;
     request->folder = folder;
     request->suggested_name = suggested_name;
+    request->title = title;
     // An idle source, not g_main_context_invoke: that one would run the dialog right here on
     // this thread whenever the main context happens to be free.
     g_idle_add_full(G_PRIORITY_DEFAULT, show_dialog, new RequestRef(request), on_show_dropped);
@@ -162,19 +166,36 @@ static std::optional<std::filesystem::path> run_dialog(DialogKind kind, std::str
 std::optional<ChosenPath> choose_save_path(std::string const& folder,
                                            std::string const& suggested_name)
 {
-    auto path = run_dialog(DialogKind::Save, folder, suggested_name);
+    auto path = run_dialog(DialogKind::Save, folder, suggested_name, {});
     if (!path)
         return std::nullopt;
     std::string text = to_utf8_lossy(path->native());
     return ChosenPath { std::move(*path), std::move(text) };
 }
 
-std::optional<std::string> choose_folder_dialog(std::string const& folder)
+std::optional<std::string> choose_folder_dialog(std::string const& folder, std::string const& title)
 {
-    auto path = run_dialog(DialogKind::Folder, folder, {});
+    auto path = run_dialog(DialogKind::Folder, folder, {}, title);
     if (!path)
         return std::nullopt;
     return to_utf8_lossy(path->native());
+}
+
+void show_information_message(std::string const& title, std::string const& text)
+{
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return;
+    }
+    GtkWidget* message = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                                GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(message), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(message), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(message));
+    gtk_widget_destroy(message);
+    // Let the window's removal reach the server before the program goes on or ends.
+    while (gtk_events_pending())
+        gtk_main_iteration();
 }
 
 } // namespace platform

@@ -148,6 +148,41 @@ Result<> write_file(std::string const& target, std::string_view bytes)
     return written;
 }
 
+Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode)
+{
+    UniqueFd file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file.is_open())
+        return fail(last_os_error_text());
+    TRY(write_all(file.get(), bytes));
+    // Closed here, so that a failing close (delayed write errors) is reported.
+    if (::close(file.release()) != 0)
+        return fail(last_os_error_text());
+    return {};
+}
+
+Result<> remove_empty_folder(std::string const& path)
+{
+    if (::rmdir(path.c_str()) != 0)
+        return fail(last_os_error_text());
+    return {};
+}
+
+Result<> create_private_folder(std::string const& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return fail(last_os_error_text());
+    return {};
+}
+
+std::string temporary_folder()
+{
+    char const* variable = std::getenv("TMPDIR");
+    if (variable != nullptr && is_absolute_path(variable))
+        return variable;
+    return "/tmp";
+}
+
 Result<> remove_file(std::string const& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -27,8 +27,24 @@ std::string not_utf8_text();
 // link is written through to the file it names.
 Result<> write_file(std::string const& path, std::string_view bytes);
 
+// Creates a new file with the permission bits mode (less the umask) and writes bytes into it,
+// handing them to the system in one call where it takes them at once. The file must not exist
+// yet, and a symbolic link in its place is not followed: both fail ("File exists (os error 17)").
+// On a failed write the part that was written stays; the caller removes it.
+Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode);
+
 // Removes a file; a file that does not exist is success.
 Result<> remove_file(std::string const& path);
+
+// Removes an empty folder.
+Result<> remove_empty_folder(std::string const& path);
+
+// Creates one new folder, open only to its owner (mode 0700); an existing one fails
+// ("File exists (os error 17)"), so that nobody else can have prepared it.
+Result<> create_private_folder(std::string const& path);
+
+// The folder for temporary files: $TMPDIR when it is an absolute path, else "/tmp".
+std::string temporary_folder();
 
 // Creates a folder and all its missing parents. An existing folder is success, an empty path is
 // success without doing anything, and an existing non-folder fails ("File exists").

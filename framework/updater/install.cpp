@@ -33,14 +33,6 @@ std::vector<std::string> package_arguments(Release const& release)
     return arguments;
 }
 
-static std::string temporary_root()
-{
-    if (char const* tmpdir = std::getenv("TMPDIR");
-        tmpdir != nullptr && platform::is_absolute_path(tmpdir))
-        return tmpdir;
-    return "/tmp";
-}
-
 static void remove_quietly(std::string const& folder)
 {
     std::error_code ignored;
@@ -51,7 +43,7 @@ static void remove_quietly(std::string const& folder)
 // into it; returns the file's path.
 static Result<std::string> write_package(std::span<std::uint8_t const> package, std::string& folder)
 {
-    auto pattern = platform::join_path(temporary_root(), "updater-XXXXXX");
+    auto pattern = platform::join_path(platform::temporary_folder(), "updater-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr)
         return fail(platform::last_os_error_text());
     folder = pattern;

@@ -149,7 +149,7 @@ TEST_F(Dialogs, FolderPickerAnswersTheFolderItShows)
 {
     test::TempDir folder;
     DialogCall<std::string> call(
-        [&] { return platform::choose_folder_dialog(folder.path().string()); });
+        [&] { return platform::choose_folder_dialog(folder.path().string(), "Папка скриншотов"); });
     EXPECT_STREQ(gtk_window_get_title(wait_for_file_dialog()), "Папка скриншотов");
     answer_dialog({ "key", "Return" });
     auto chosen = call.answer();
@@ -161,7 +161,7 @@ TEST_F(Dialogs, FolderPickerCancelledAnswersNothing)
 {
     test::TempDir folder;
     DialogCall<std::string> call(
-        [&] { return platform::choose_folder_dialog(folder.path().string()); });
+        [&] { return platform::choose_folder_dialog(folder.path().string(), "Папка скриншотов"); });
     answer_dialog({ "key", "Escape" });
     EXPECT_FALSE(call.answer().has_value());
 }
@@ -171,7 +171,7 @@ TEST_F(Dialogs, FolderPickerGivesAnIllFormedNameAsTextWithReplacementCharacters)
     test::TempDir base;
     auto odd = base.path() / "shots-\xff\xfe";
     std::filesystem::create_directory(odd);
-    DialogCall<std::string> call([&] { return platform::choose_folder_dialog(odd.string()); });
+    DialogCall<std::string> call([&] { return platform::choose_folder_dialog(odd.string(), "Папка скриншотов"); });
     EXPECT_STREQ(gtk_window_get_title(wait_for_file_dialog()), "Папка скриншотов");
     answer_dialog({ "key", "Return" });
     auto chosen = call.answer();

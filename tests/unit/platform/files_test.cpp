@@ -8,6 +8,13 @@
 
 namespace fs = std::filesystem;
 
+static mode_t current_umask()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 TEST(Files, ReadsWholeFilesAndNamesTheFailure)
 {
     test::TempDir dir;
@@ -173,4 +180,44 @@ TEST(Files, KnowsTheRunningProgram)
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(fs::path(*path), fs::canonical("/proc/self/exe"));
     EXPECT_TRUE(path->starts_with('/'));
+}
+
+TEST(Files, WritesNewFilesOnlyWhereNothingStands)
+{
+    test::TempDir dir;
+    auto path = (dir / "package").string();
+    auto written = platform::write_new_file(path, "#!/bin/sh\n", 0700);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(dir.read("package"), "#!/bin/sh\n");
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u & ~current_umask());
+
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+    for (auto const* name : { "package", "link" }) {
+        SCOPED_TRACE(name);
+        auto again = platform::write_new_file((dir / name).string(), "other", 0700);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error(), "File exists (os error 17)");
+    }
+    EXPECT_EQ(dir.read("package"), "#!/bin/sh\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
+TEST(Files, CreatesPrivateFoldersOnlyWhereNothingStands)
+{
+    test::TempDir dir;
+    auto path = (dir / "private").string();
+    auto created = platform::create_private_folder(path);
+    ASSERT_TRUE(created) << created.error();
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    auto again = platform::create_private_folder(path);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "File exists (os error 17)");
+
+    auto removed = platform::remove_empty_folder(path);
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -79,3 +79,39 @@ TEST(Process, ReportsAProgramThatCannotStart)
         EXPECT_EQ(started.error(), c.error);
     }
 }
+
+TEST(Process, RunsAProgramToItsEndAndGivesItsExitCode)
+{
+    test::TempDir dir;
+    write_program(dir, "ends", "#!/bin/sh\n[ \"$1\" = 'a b' ] && [ \"$2\" = '' ] || exit 9\nexit \"$3\"\n",
+                  0755);
+    write_program(dir, "killed", "#!/bin/sh\nkill -KILL $$\n", 0755);
+    write_program(dir, "not-executable", "#!/bin/sh\n", 0644);
+    test::ScopedEnv env;
+    env.set("PATH", dir.path().string());
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        platform::ProgramOutcome outcome;
+    };
+    Case const cases[] = {
+        { "ends", { "a b", "", "0" }, platform::ProgramExited { 0 } },
+        { "ends", { "a b", "", "5" }, platform::ProgramExited { 5 } },
+        { (dir / "ends").string(), { "a b", "", "255" }, platform::ProgramExited { 255 } },
+        { "killed", {}, platform::ProgramExited { 128 + SIGKILL } },
+        { "quillmark-no-such-program", {}, platform::ProgramNotStarted { ENOENT } },
+        { (dir / "missing").string(), {}, platform::ProgramNotStarted { ENOENT } },
+        { (dir / "not-executable").string(), {}, platform::ProgramNotStarted { EACCES } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name + " " + (c.arguments.empty() ? "" : c.arguments.back()));
+        auto outcome = platform::run_program_and_wait(c.name, c.arguments);
+        ASSERT_EQ(outcome.index(), c.outcome.index());
+        if (auto const* exited = std::get_if<platform::ProgramExited>(&outcome))
+            EXPECT_EQ(exited->code, std::get<platform::ProgramExited>(c.outcome).code);
+        else
+            EXPECT_EQ(std::get<platform::ProgramNotStarted>(outcome).error,
+                      std::get<platform::ProgramNotStarted>(c.outcome).error);
+    }
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}

@@ -1,6 +1,5 @@
-#include "app/startup_thread.h"
+#include "framework/startup_thread.h"
 
-#include "app/manifest/manifest.h"
 #include "platform/os_error.h"
 
 #include <pthread.h>
@@ -9,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-namespace quillmark {
+namespace framework {
 
 static constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
 
@@ -20,9 +19,18 @@ static constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
     std::exit(framework::fatal_exit_code);
 }
 
-framework::Context build_context_on_startup_thread()
+namespace {
+
+struct StartupWork {
+    ContextFactory create;
+    std::optional<Context> context;
+};
+
+} // namespace
+
+Context build_context_on_startup_thread(ContextFactory create)
 {
-    std::optional<framework::Context> context;
+    StartupWork work { std::move(create), std::nullopt };
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     int code = pthread_attr_setstacksize(&attributes, startup_stack_size);
@@ -30,22 +38,22 @@ framework::Context build_context_on_startup_thread()
     if (code == 0) {
         code = pthread_create(
             &thread, &attributes,
-            [](void* slot) -> void* {
-                static_cast<std::optional<framework::Context>*>(slot)->emplace(
-                    manifest::create_main_context());
+            [](void* data) -> void* {
+                auto& work = *static_cast<StartupWork*>(data);
+                work.context.emplace(work.create());
                 return nullptr;
             },
-            &context);
+            &work);
     }
     pthread_attr_destroy(&attributes);
     if (code != 0)
         end_without_startup_thread(code);
     pthread_join(thread, nullptr);
-    if (!context) {
+    if (!work.context) {
         std::fprintf(stderr, "the generated application context failed during creation\n");
         std::exit(framework::fatal_exit_code);
     }
-    return std::move(*context);
+    return std::move(*work.context);
 }
 
-}
+} // namespace framework

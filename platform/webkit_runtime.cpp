@@ -1,0 +1,57 @@
+#include "platform/webkit_runtime.h"
+
+#include "platform/paths.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+static constexpr char const* webkit_library = "libwebkit2gtk-4.1.so.0";
+static constexpr char const* helper_name = "WebKitWebProcess";
+
+// The folder the loader found the library in, or nothing when it does not load.
+static std::optional<std::string> loaded_library_folder()
+{
+    // Lazy binding: no symbol is resolved before it is used. The library stays loaded: its
+    // dependencies start threads of their own, and unloading them under those threads crashes.
+    void* handle = ::dlopen(webkit_library, RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr)
+        return std::nullopt;
+    std::optional<std::string> folder;
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+        folder = parent_folder(map->l_name);
+    return folder;
+}
+
+static bool is_runnable_file(std::string const& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+bool is_webkit_runtime_loadable()
+{
+    auto library_folder = loaded_library_folder();
+    if (!library_folder)
+        return false;
+    std::string const helper_folders[] = {
+        join_path(*library_folder, "webkit2gtk-4.1"),
+        join_path(*library_folder, "../libexec/webkit2gtk-4.1"),
+        "/usr/libexec/webkit2gtk-4.1",
+    };
+    for (auto const& folder : helper_folders) {
+        if (is_runnable_file(join_path(folder, helper_name)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform
