@@ -1,0 +1,202 @@
+#include "installer/wizard/wizard_frame.h"
+
+#include "installer/wizard/mnemonic.h"
+#include "installer/wizard/page_layout.h"
+#include "installer/wizard/picture.h"
+
+namespace installer::wizard {
+
+// The page area in dialog units: the full pages' size; framed pages get the header band above and
+// a margin around their own area.
+constexpr double page_area_width = 329;
+constexpr double page_area_height = 193;
+constexpr double framed_margin_x = 14.5;
+constexpr double framed_margin_top = 8;
+constexpr double framed_margin_bottom = 4;
+constexpr double header_height = 36;
+
+// The engine's own name on the line above the buttons.
+constexpr char const* branding_text = "Установщик Quillmark 2.1.0";
+
+static GtkWidget* make_button(char const* caption)
+{
+    GtkWidget* button = gtk_button_new_with_mnemonic(mnemonic_label(caption).c_str());
+    gtk_widget_set_can_default(button, TRUE);
+    return button;
+}
+
+WizardFrame::WizardFrame(std::string const& caption, std::span<std::uint8_t const> icon_png,
+                         Actions actions)
+    : m_actions(std::move(actions)), m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      m_units(m_window)
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, caption.c_str());
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (auto icon = picture_from_png(icon_png))
+        gtk_window_set_icon(window, icon.get());
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key), this);
+
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), layout);
+
+    // Full pages fill the page area; framed pages share the other child of it: the header band
+    // (title, indented subtitle, the icon at the right), a rule, and the framed pages' own stack.
+    m_pages = gtk_stack_new();
+    gtk_widget_set_size_request(m_pages, m_units.x(page_area_width), m_units.y(page_area_height));
+    gtk_box_pack_start(GTK_BOX(layout), m_pages, TRUE, TRUE, 0);
+    m_framed = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_pages), m_framed);
+
+    GtkWidget* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(header), GTK_STYLE_CLASS_VIEW);
+    GtkWidget* header_texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, m_units.y(2));
+    gtk_widget_set_valign(header_texts, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(header_texts, m_units.x(10));
+    m_title = new_text_label({});
+    make_title(m_title, 1);
+    m_subtitle = new_text_label({});
+    gtk_widget_set_margin_start(m_subtitle, m_units.x(6));
+    gtk_box_pack_start(GTK_BOX(header_texts), m_title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header_texts), m_subtitle, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), header_texts, TRUE, TRUE, 0);
+    int const icon_size = m_units.y(header_height) * 6 / 10;
+    if (auto icon = picture_from_png(icon_png, icon_size, icon_size)) {
+        GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
+        gtk_widget_set_margin_end(image, m_units.x(8));
+        gtk_box_pack_end(GTK_BOX(header), image, FALSE, FALSE, 0);
+    }
+    gtk_widget_set_size_request(header, -1, m_units.y(header_height));
+    gtk_box_pack_start(GTK_BOX(m_framed), header, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_framed), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                       FALSE, 0);
+    m_framed_pages = gtk_stack_new();
+    gtk_widget_set_margin_start(m_framed_pages, m_units.x(framed_margin_x));
+    gtk_widget_set_margin_end(m_framed_pages, m_units.x(framed_margin_x));
+    gtk_widget_set_margin_top(m_framed_pages, m_units.y(framed_margin_top));
+    gtk_widget_set_margin_bottom(m_framed_pages, m_units.y(framed_margin_bottom));
+    gtk_box_pack_start(GTK_BOX(m_framed), m_framed_pages, TRUE, TRUE, 0);
+
+    // The branding line: the engine's name, then an etched rule to the right edge.
+    GtkWidget* branding = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, m_units.x(3));
+    GtkWidget* branding_label = gtk_label_new(branding_text);
+    gtk_widget_set_sensitive(branding_label, FALSE);
+    GtkWidget* branding_rule = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_widget_set_valign(branding_rule, GTK_ALIGN_CENTER);
+    gtk_box_pack_start(GTK_BOX(branding), branding_label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(branding), branding_rule, TRUE, TRUE, 0);
+    gtk_widget_set_margin_start(branding, m_units.x(4));
+    gtk_box_pack_start(GTK_BOX(layout), branding, FALSE, FALSE, 0);
+
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, m_units.x(2));
+    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+    gtk_widget_set_margin_top(buttons, m_units.y(4));
+    gtk_widget_set_margin_bottom(buttons, m_units.y(6));
+    gtk_widget_set_margin_end(buttons, m_units.x(7));
+    m_back = make_button("< &Назад");
+    m_next = make_button("&Далее >");
+    m_cancel = make_button("Отмена");
+    gtk_widget_set_margin_start(m_cancel, m_units.x(5));
+    for (GtkWidget* button : { m_back, m_next, m_cancel }) {
+        gtk_widget_set_size_request(button, m_units.x(50), -1);
+        gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(layout), buttons, FALSE, FALSE, 0);
+
+    auto connect = [this](GtkWidget* button, std::function<void()> WizardFrame::Actions::*action) {
+        struct Target {
+            WizardFrame* frame;
+            std::function<void()> WizardFrame::Actions::*action;
+        };
+        g_signal_connect_data(
+            button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                auto const* target = static_cast<Target*>(data);
+                (target->frame->m_actions.*target->action)();
+            }),
+            new Target { this, action },
+            [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
+    };
+    connect(m_back, &Actions::back);
+    connect(m_next, &Actions::next);
+    connect(m_cancel, &Actions::cancel);
+
+    gtk_widget_show_all(layout);
+}
+
+WizardFrame::~WizardFrame()
+{
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    gtk_widget_destroy(m_window);
+}
+
+void WizardFrame::add_page(WizardPage const& page)
+{
+    GtkWidget* widget = page.widget();
+    gtk_widget_show_all(widget);
+    gtk_container_add(GTK_CONTAINER(page.look() == PageLook::Framed ? m_framed_pages : m_pages),
+                      widget);
+}
+
+void WizardFrame::show_page(WizardPage const& page)
+{
+    if (page.look() == PageLook::Framed) {
+        gtk_stack_set_visible_child(GTK_STACK(m_framed_pages), page.widget());
+        gtk_stack_set_visible_child(GTK_STACK(m_pages), m_framed);
+    } else {
+        gtk_stack_set_visible_child(GTK_STACK(m_pages), page.widget());
+    }
+    set_header(page.header());
+    set_buttons(page.buttons());
+    gtk_widget_grab_default(m_next);
+    focus_next();
+    gtk_window_present(window());
+}
+
+void WizardFrame::set_header(PageHeader const& header)
+{
+    gtk_label_set_text(GTK_LABEL(m_title), header.title.c_str());
+    gtk_label_set_text(GTK_LABEL(m_subtitle), header.subtitle.c_str());
+}
+
+void WizardFrame::set_buttons(PageButtons const& buttons)
+{
+    gtk_button_set_label(GTK_BUTTON(m_next), mnemonic_label(buttons.next_caption).c_str());
+    gtk_widget_set_visible(m_back, buttons.back_visible);
+    gtk_widget_set_sensitive(m_back, buttons.back_enabled);
+    gtk_widget_set_sensitive(m_cancel, buttons.cancel_enabled);
+    gtk_widget_set_sensitive(m_next, buttons.next_enabled);
+}
+
+void WizardFrame::set_next_enabled(bool enabled)
+{
+    gtk_widget_set_sensitive(m_next, enabled);
+}
+
+void WizardFrame::focus_next()
+{
+    gtk_widget_grab_focus(m_next);
+}
+
+gboolean WizardFrame::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* frame = static_cast<WizardFrame*>(data);
+    // The window stays while Cancel is not available (an install runs, it is over).
+    if (gtk_widget_get_sensitive(frame->m_cancel))
+        frame->m_actions.cancel();
+    return TRUE;
+}
+
+gboolean WizardFrame::on_key(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* frame = static_cast<WizardFrame*>(data);
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    if (gtk_widget_get_sensitive(frame->m_cancel))
+        frame->m_actions.cancel();
+    return TRUE;
+}
+
+} // namespace installer::wizard

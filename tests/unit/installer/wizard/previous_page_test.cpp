@@ -1,0 +1,82 @@
+#include "installer/wizard/previous_page.h"
+
+#include <gtest/gtest.h>
+
+namespace installer::wizard {
+
+TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
+{
+    PreviousInstallation const equal { .installed_version = "2.1.0", .comparison = 0 };
+    auto texts = previous_texts(equal);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->text, "Quillmark 2.1.0 уже установлен. Выберите действие, которое вы хотите "
+                           "выполнить и нажмите Далее для продолжения.");
+    EXPECT_EQ(texts->first_choice, "Добавить/Переустановить компоненты");
+    EXPECT_EQ(texts->second_choice, "Удалить Quillmark");
+    EXPECT_EQ(texts->subtitle, "Выберите действие, которое вы хотите выполнить.");
+
+    texts = previous_texts({ .installed_version = "2.0.3", .comparison = 1 });
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->text, "Более ранняя версия Quillmark уже установлена в вашей системе. "
+                           "Рекомендуется удалить текущую версию перед установкой. Выберите "
+                           "действие, которое вы хотите выполнить и нажмите Далее для "
+                           "продолжения.");
+    EXPECT_EQ(texts->first_choice, "Удалить перед установкой");
+    EXPECT_EQ(texts->second_choice, "Не удалять");
+    EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
+
+    texts = previous_texts({ .installed_version = "", .comparison = 1 });
+    ASSERT_TRUE(texts);
+    EXPECT_TRUE(texts->text.starts_with("Неизвестная версия Quillmark уже установлена"));
+
+    texts = previous_texts({ .installed_version = "3.0.0", .comparison = -1 });
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->text, "Более новая версия Quillmark уже установлена! Не рекомендуется "
+                           "устанавливать более раннюю версию. Если вы действительно хотите "
+                           "установить эту версию, рекомендуется сначала удалить текущую. "
+                           "Выберите действие, которое вы хотите выполнить и нажмите Далее для "
+                           "продолжения.");
+    EXPECT_EQ(texts->first_choice, "Удалить перед установкой");
+    EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
+
+    EXPECT_FALSE(previous_texts({ .installed_version = "", .comparison = std::nullopt }));
+    EXPECT_FALSE(previous_texts({ .installed_version = "2", .comparison = 2 }));
+}
+
+TEST(PreviousPage, UninstallsFirstByTheChoiceTheModeAndTheEntryKind)
+{
+    struct Case {
+        bool msi;
+        int comparison;
+        bool first_selected;
+        bool update_mode;
+        bool uninstalls;
+    };
+    constexpr Case cases[] = {
+        // An equal version: the second choice, "Удалить Quillmark", uninstalls.
+        { false, 0, true, false, false },
+        { false, 0, false, false, true },
+        // Older or newer: the first choice, "Удалить перед установкой", uninstalls.
+        { false, 1, true, false, true },
+        { false, 1, false, false, false },
+        { false, -1, true, false, true },
+        { false, -1, false, false, false },
+        // Update mode uninstalls nothing of the package's own.
+        { false, 0, false, true, false },
+        { false, 1, true, true, false },
+        // An entry of the system's installer service always goes first, update mode or not.
+        { true, 1, false, false, true },
+        { true, 0, true, true, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "msi " << c.msi << " comparison " << c.comparison << " first "
+                     << c.first_selected << " update " << c.update_mode);
+        PreviousInstallation const previous { .msi = c.msi,
+                                              .installed_version = "2.0.3",
+                                              .comparison = c.comparison };
+        EXPECT_EQ(uninstalls_first(previous, c.first_selected, c.update_mode), c.uninstalls);
+    }
+}
+
+} // namespace installer::wizard
