@@ -1,0 +1,92 @@
+#include "installer/payload.h"
+
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string const& text)
+{
+    return { text.begin(), text.end() };
+}
+
+std::string text_of(std::span<std::uint8_t const> bytes)
+{
+    return { bytes.begin(), bytes.end() };
+}
+
+std::vector<std::uint8_t> sample_package()
+{
+    auto engine = bytes_of(test::file_bytes("/bin/true"));
+    std::vector<installer::PackedFile> files = {
+        { .name = "quillmark", .mode = 0755, .bytes = bytes_of(test::file_bytes("/bin/ls")) },
+        { .name = "wizard.png", .mode = 0644, .bytes = bytes_of("picture") },
+        { .name = "empty", .mode = 0600, .bytes = {} },
+    };
+    auto package = installer::build_package(engine, files);
+    EXPECT_TRUE(package) << package.error();
+    return package.value_or(std::vector<std::uint8_t>());
+}
+
+} // namespace
+
+TEST(Payload, UnpacksWhatWasPackedAndKeepsTheEngineForTheUninstaller)
+{
+    test::TempDir dir;
+    dir.write("package", text_of(sample_package()));
+    auto payload = installer::read_payload(dir / "package");
+    ASSERT_TRUE(payload) << payload.error();
+    ASSERT_TRUE(payload->has_value());
+    EXPECT_EQ(text_of((*payload)->engine()), test::file_bytes("/bin/true"));
+    auto const* program = (*payload)->file("quillmark");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->mode, 0755u);
+    EXPECT_EQ(text_of(program->bytes), test::file_bytes("/bin/ls"));
+    ASSERT_NE((*payload)->file("wizard.png"), nullptr);
+    EXPECT_EQ(text_of((*payload)->file("wizard.png")->bytes), "picture");
+    ASSERT_NE((*payload)->file("empty"), nullptr);
+    EXPECT_EQ((*payload)->file("empty")->mode, 0600u);
+    EXPECT_EQ((*payload)->file("missing"), nullptr);
+}
+
+TEST(Payload, TheEngineAloneHasNone)
+{
+    auto payload = installer::read_payload("/bin/true");
+    ASSERT_TRUE(payload) << payload.error();
+    EXPECT_FALSE(payload->has_value());
+}
+
+TEST(Payload, RefusesAPackageCutShortOrAltered)
+{
+    auto const package = sample_package();
+    auto const engine_size = test::file_bytes("/bin/true").size();
+    auto const layout = installer::package_layout(package);
+    ASSERT_TRUE(layout);
+    struct Case {
+        char const* what;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+    };
+    Case const cases[] = {
+        { "cut by one byte", [](auto& bytes) { bytes.pop_back(); } },
+        { "cut inside the stream",
+          [&](auto& bytes) { bytes.resize(layout->stream_offset + 100); } },
+        { "cut just after the engine", [&](auto& bytes) { bytes.resize(engine_size + 1); } },
+        { "a byte added", [](auto& bytes) { bytes.push_back(0); } },
+        { "a stream byte altered", [&](auto& bytes) { bytes[layout->stream_offset + 200] ^= 1; } },
+        { "an engine byte altered", [](auto& bytes) { bytes[5000] ^= 1; } },
+        { "a trailer size altered", [](auto& bytes) { bytes[bytes.size() - 40] ^= 1; } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto changed = package;
+        c.change(changed);
+        test::TempDir dir;
+        dir.write("package", text_of(changed));
+        auto payload = installer::read_payload(dir / "package");
+        ASSERT_FALSE(payload);
+        EXPECT_EQ(payload.error(),
+                  "Пакет установки повреждён или загружен не полностью. Загрузите его заново.");
+    }
+}
