@@ -36,11 +36,11 @@ std::string_view skip_blanks(std::string_view text)
     return text;
 }
 
-// One XDG_DOCUMENTS_DIR="..." line of user-dirs.dirs: a quoted shell word that is either
-// absolute or starts with $HOME.
-std::optional<std::string> documents_line(std::string_view line, std::string const& home)
+// One KEY="..." line of user-dirs.dirs: a quoted shell word that is either absolute or starts
+// with $HOME.
+std::optional<std::string> user_dir_line(std::string_view line, std::string_view key,
+                                         std::string const& home)
 {
-    constexpr std::string_view key = "XDG_DOCUMENTS_DIR";
     line = skip_blanks(line);
     if (!line.starts_with(key))
         return std::nullopt;
@@ -79,7 +79,8 @@ std::optional<std::string> documents_line(std::string_view line, std::string con
     return value;
 }
 
-std::optional<std::string> documents_folder()
+// A folder that user-dirs.dirs in the config folder names by key ("XDG_DOCUMENTS_DIR").
+std::optional<std::string> user_dir(std::string_view key)
 {
     auto config = known_folder(KnownFolder::Config);
     auto home = absolute_variable("HOME");
@@ -97,7 +98,7 @@ std::optional<std::string> documents_folder()
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (line.find("$HOME") != std::string_view::npos && !home)
             continue;
-        if (auto value = documents_line(line, home.value_or("")))
+        if (auto value = user_dir_line(line, key, home.value_or("")))
             found = std::move(value);
     }
     return found;
@@ -111,7 +112,13 @@ std::optional<std::string> known_folder(KnownFolder folder)
     case KnownFolder::LocalAppData:
         return home_based("XDG_DATA_HOME", ".local/share");
     case KnownFolder::Documents:
-        return documents_folder();
+        return user_dir("XDG_DOCUMENTS_DIR");
+    case KnownFolder::Desktop:
+        if (auto desktop = user_dir("XDG_DESKTOP_DIR"))
+            return desktop;
+        if (auto home = absolute_variable("HOME"))
+            return join_path(*home, "Desktop");
+        return std::nullopt;
     case KnownFolder::Profile:
         return absolute_variable("HOME");
     case KnownFolder::Config:

@@ -11,6 +11,8 @@ enum class KnownFolder {
     // The user's documents folder: XDG_DOCUMENTS_DIR from user-dirs.dirs in the config folder
     // (the same file and rules GLib reads). Absent when that file does not name one.
     Documents,
+    // The user's desktop folder: XDG_DESKTOP_DIR from user-dirs.dirs, else $HOME/Desktop.
+    Desktop,
     // The user's home folder: $HOME.
     Profile,
     // Per-user configuration: $XDG_CONFIG_HOME, else $HOME/.config.

@@ -82,3 +82,26 @@ TEST(KnownFolders, HaveNoDocumentsFolderWithoutUserDirs)
     env.set("XDG_CONFIG_HOME", config.path().string());
     EXPECT_EQ(platform::known_folder(KnownFolder::Documents), std::nullopt);
 }
+
+TEST(KnownFolders, ReadTheDesktopFolderFromUserDirsElseBelowHome)
+{
+    struct Case {
+        std::string_view user_dirs;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\nXDG_DOCUMENTS_DIR=\"$HOME/D\"\n",
+          "/home/u/Рабочий стол" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/D\"\n", "/home/u/Desktop" },
+        { "XDG_DESKTOP_DIR=\"relative\"\n", "/home/u/Desktop" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.user_dirs);
+        test::TempDir config;
+        config.write("user-dirs.dirs", c.user_dirs);
+        test::ScopedEnv env;
+        env.set("HOME", "/home/u");
+        env.set("XDG_CONFIG_HOME", config.path().string());
+        EXPECT_EQ(platform::known_folder(KnownFolder::Desktop), c.expected);
+    }
+}
