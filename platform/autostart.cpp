@@ -16,8 +16,9 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Escapes a desktop-entry string value.
-std::string escape_string_value(std::string_view text)
+} // namespace
+
+std::string desktop_string_value(std::string_view text)
 {
     std::string out;
     for (char c : text) {
@@ -40,6 +41,8 @@ std::string escape_string_value(std::string_view text)
     }
     return out;
 }
+
+namespace {
 
 std::string exec_word(std::string_view word)
 {
@@ -151,7 +154,7 @@ std::string desktop_exec_value(std::vector<std::string> const& words)
             exec += ' ';
         exec += exec_word(word);
     }
-    return escape_string_value(exec);
+    return desktop_string_value(exec);
 }
 
 Result<> write_autostart_entry(std::string_view name, std::string_view command_line)
@@ -165,7 +168,7 @@ Result<> write_autostart_entry(std::string_view name, std::string_view command_l
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
                         "Name=" +
-                        escape_string_value(name) + "\nExec=" + desktop_exec_value(words) + "\n";
+                        desktop_string_value(name) + "\nExec=" + desktop_exec_value(words) + "\n";
     TRY(create_folder_all(parent_folder(*path)));
     return write_file(*path, entry);
 }

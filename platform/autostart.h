@@ -30,6 +30,9 @@ Result<> remove_autostart_entry(std::string_view name);
 // The words of a Windows command line (the rules above).
 std::vector<std::string> split_command_line(std::string_view command_line);
 
+// A text as a desktop-entry string value: "\", line breaks and tabs escaped.
+std::string desktop_string_value(std::string_view text);
+
 // The Exec value of a desktop entry that starts exactly these words: each word quoted where the
 // desktop-entry rules require it, "%" doubled, then escaped as a desktop-entry string.
 std::string desktop_exec_value(std::vector<std::string> const& words);

@@ -211,6 +211,26 @@ Result<RegistryKey> create_registry_key(RegistryRoot root, std::string_view path
     return RegistryKey(root, std::move(components), access);
 }
 
+Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeletion deletion,
+                             RegistryView view)
+{
+    auto components = TRY(split_key_path(root, path, view));
+    if (components.empty())
+        return fail(os_error_text(EINVAL));
+    auto name = components.back();
+    components.pop_back();
+    std::scoped_lock lock(s_change_mutex);
+    auto root_node = TRY(load_root(root));
+    auto* parent = find_key(root_node, components);
+    auto* key = parent == nullptr ? nullptr : parent->find_subkey(name);
+    if (key == nullptr)
+        return fail(missing_text());
+    if (deletion == KeyDeletion::OnlyWhenEmpty && (!key->values.empty() || !key->subkeys.empty()))
+        return fail(os_error_text(ENOTEMPTY));
+    std::erase_if(parent->subkeys, [&](RegistryNode const& subkey) { return &subkey == key; });
+    return save_root(root, root_node);
+}
+
 std::optional<std::string> registry_file_path(RegistryRoot root)
 {
     char const* variable = std::getenv(root == RegistryRoot::CurrentUser ? "QUILLMARK_HKCU_FILE"

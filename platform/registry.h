@@ -87,6 +87,19 @@ Result<RegistryKey> create_registry_key(RegistryRoot root, std::string_view path
                                         RegistryAccess access,
                                         RegistryView view = RegistryView::Native);
 
+enum class KeyDeletion {
+    // The key with all its values and subkeys.
+    WithEverythingBelow,
+    // Only a key without values and subkeys; any other fails with
+    // "Directory not empty (os error 39)".
+    OnlyWhenEmpty,
+};
+
+// Deletes a key other than the root. A missing key fails with the missing text. Autostart
+// entries are not touched: delete the Run key's values one by one for that.
+Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeletion deletion,
+                             RegistryView view = RegistryView::Native);
+
 // The file that holds a root, or nothing when its location cannot be found (no
 // QUILLMARK_HKCU_FILE, XDG_CONFIG_HOME or HOME for the current user).
 std::optional<std::string> registry_file_path(RegistryRoot root);

@@ -137,6 +137,47 @@ TEST_F(RegistryStore, DeletesValues)
     EXPECT_EQ(again.error(), missing);
 }
 
+TEST_F(RegistryStore, DeletesKeysWholeOrOnlyWhenEmpty)
+{
+    using platform::KeyDeletion;
+    auto make = [](std::string_view path) {
+        auto key =
+            platform::create_registry_key(RegistryRoot::LocalMachine, path, RegistryAccess::Full);
+        EXPECT_TRUE(key) << key.error();
+        return *key;
+    };
+    auto exists = [](std::string_view path) {
+        return platform::open_registry_key(RegistryRoot::LocalMachine, path, RegistryAccess::Read)
+            .has_value();
+    };
+    ASSERT_TRUE(
+        make("Software\\Maker\\Product\\Deep").set_value("", platform::registry_text_value("x")));
+    make("Software\\Maker\\Other");
+
+    auto not_empty = platform::delete_registry_key(RegistryRoot::LocalMachine, "Software\\Maker",
+                                                   KeyDeletion::OnlyWhenEmpty);
+    ASSERT_FALSE(not_empty);
+    EXPECT_EQ(not_empty.error(), "Directory not empty (os error 39)");
+    EXPECT_TRUE(platform::delete_registry_key(RegistryRoot::LocalMachine, "SOFTWARE\\maker\\product",
+                                              KeyDeletion::WithEverythingBelow));
+    EXPECT_FALSE(exists("Software\\Maker\\Product"));
+    EXPECT_TRUE(platform::delete_registry_key(RegistryRoot::LocalMachine, "Software\\Maker\\Other",
+                                              KeyDeletion::OnlyWhenEmpty));
+    EXPECT_TRUE(platform::delete_registry_key(RegistryRoot::LocalMachine, "Software\\Maker",
+                                              KeyDeletion::OnlyWhenEmpty));
+    EXPECT_FALSE(exists("Software\\Maker"));
+    EXPECT_TRUE(exists("Software"));
+
+    auto missing_key = platform::delete_registry_key(RegistryRoot::LocalMachine, "Software\\Maker",
+                                                     KeyDeletion::WithEverythingBelow);
+    ASSERT_FALSE(missing_key);
+    EXPECT_EQ(missing_key.error(), missing);
+    EXPECT_EQ(platform::delete_registry_key(RegistryRoot::LocalMachine, "",
+                                            KeyDeletion::WithEverythingBelow)
+                  .error(),
+              "Invalid argument (os error 22)");
+}
+
 TEST_F(RegistryStore, RefusesChangesThroughAKeyOpenedForReading)
 {
     ASSERT_TRUE(platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
