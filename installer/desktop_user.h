@@ -20,7 +20,7 @@ namespace installer {
 // What belongs in that user's home is done with that user's ids, so that an elevated run never
 // leaves a file of root's there.
 class DesktopUser {
-public:
+  public:
     // Looks the user up. Call it at start-up, while the starting process still waits.
     static DesktopUser find();
 
@@ -41,7 +41,7 @@ public:
     // with a code other than 0.
     Result<std::string> run_engine(std::span<std::string const> arguments) const;
 
-private:
+  private:
     DesktopUser() = default;
 
     unsigned m_uid = 0;

@@ -1,21 +1,136 @@
 #include "installer/engine_main.h"
 
 #include "installer/command_line.h"
+#include "installer/desktop_user.h"
+#include "installer/install_sequence.h"
+#include "installer/machine_registry.h"
+#include "installer/payload.h"
+#include "installer/product.h"
+#include "installer/silent_sink.h"
+#include "installer/uninstall_sequence.h"
+#include "installer/user_steps.h"
+#include "installer/windows.h"
+#include "platform/elevation.h"
+#include "platform/files.h"
+#include "platform/os_error.h"
+#include "platform/paths.h"
 
 #include <cstdio>
 #include <span>
+#include <unistd.h>
 
 namespace installer {
 
+namespace {
+
+int code_of(ExitCode code)
+{
+    return static_cast<int>(code);
+}
+
+int failed(std::string const& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return code_of(ExitCode::Aborted);
+}
+
+std::string invalid_folder_text(std::string const& folder)
+{
+    return "Папка установки указана неверно: \"" + folder + "\"";
+}
+
+// Not root: the same program again through pkexec, which asks for the password; the run is
+// that one's. A refused prompt is a cancelled run.
+int run_elevated(std::string const& program, std::vector<std::string> const& arguments)
+{
+    auto outcome = platform::run_through_pkexec(program, arguments);
+    if (std::holds_alternative<platform::ElevationRefused>(outcome))
+        return code_of(ExitCode::Cancelled);
+    if (auto const* not_started = std::get_if<platform::ProgramNotStarted>(&outcome))
+        return failed(platform::os_error_text(not_started->error));
+    return std::get<platform::ProgramExited>(outcome).code;
+}
+
+int finish(SequenceOutcome const& outcome, RunKind kind)
+{
+    if (kind == RunKind::Silent && !outcome.abort_text.empty())
+        std::fprintf(stderr, "%s\n", outcome.abort_text.c_str());
+    return code_of(outcome.code);
+}
+
+int run_package(CommandLine const& command_line, Payload const& payload, DesktopUser const& user,
+                RuntimeCheck& runtime)
+{
+    auto const& modes = command_line.modes;
+    InstallChoices choices;
+    if (command_line.install_folder) {
+        if (!is_valid_install_folder(*command_line.install_folder))
+            return failed(invalid_folder_text(*command_line.install_folder));
+        choices.install_folder = *command_line.install_folder;
+    } else {
+        choices.install_folder =
+            registered_install_folder().value_or(std::string(product::default_install_folder));
+    }
+    choices.hand_over = read_hand_over_values(user);
+    InstallRun run {
+        .modes = modes, .payload = payload, .user = user, .runtime = runtime, .earlier_msi = false
+    };
+    if (modes.kind != RunKind::Silent)
+        return code_of(show_install_windows(run, choices));
+    SilentSink sink;
+    return finish(install(run, choices, sink), modes.kind);
+}
+
+int run_uninstaller(CommandLine const& command_line, std::string const& own_path,
+                    DesktopUser const& user)
+{
+    auto folder = command_line.run_in_place_folder.value_or(platform::parent_folder(own_path));
+    if (!is_valid_install_folder(folder))
+        return failed(invalid_folder_text(folder));
+    UninstallRun run { .modes = command_line.modes, .install_folder = folder, .user = user };
+    if (run.modes.kind != RunKind::Silent)
+        return code_of(show_uninstall_windows(run, !has_installer_language(user)));
+    SilentSink sink;
+    return finish(uninstall(run, {}, sink), run.modes.kind);
+}
+
+} // namespace
+
 int engine_main(int argc, char** argv)
 {
-    auto arguments = std::span<char const* const>(argv, static_cast<std::size_t>(argc)).subspan(1);
-    auto command_line = scan_command_line(joined_command_line(arguments));
-    (void)command_line;
-    // FIXME: the install and uninstall sequences land next; until then the engine only reads
-    // its command line.
-    std::fputs("The installer engine is not complete yet.\n", stderr);
-    return static_cast<int>(ExitCode::Aborted);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments.front() == user_step_argument)
+        return run_user_step(std::span(arguments).subspan(1));
+
+    auto own_path = platform::own_program_path();
+    if (!own_path)
+        return failed(own_path.error());
+    if (::geteuid() != 0) {
+        // The whole payload is checked before anybody is asked for a password for it.
+        if (auto payload = read_payload(*own_path); !payload)
+            return failed(payload.error());
+        return run_elevated(*own_path, arguments);
+    }
+
+    std::vector<char const*> words;
+    for (auto const& argument : arguments)
+        words.push_back(argument.c_str());
+    auto command_line = scan_command_line(joined_command_line(words));
+    auto user = DesktopUser::find();
+    adopt_display(user);
+    auto is_package = carries_payload(*own_path);
+    if (!is_package)
+        return failed(is_package.error());
+    if (!*is_package)
+        return run_uninstaller(command_line, *own_path, user);
+
+    // Before the payload is unpacked, and before any thread.
+    auto runtime = command_line.modes.update ? RuntimeCheck::skipped() : RuntimeCheck::start();
+    // The whole payload is checked before anything is written.
+    auto payload = read_payload(*own_path);
+    if (!payload || !*payload)
+        return failed(payload ? damaged_package_text() : payload.error());
+    return run_package(command_line, **payload, user, runtime);
 }
 
 } // namespace installer

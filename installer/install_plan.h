@@ -65,4 +65,11 @@ struct UninstallChoices {
     bool delete_data = false;
 };
 
+// How an install or uninstall sequence ended. Before it ends with an abort text, the sequence
+// shows that text as the status line and in the details list.
+struct SequenceOutcome {
+    ExitCode code = ExitCode::Completed;
+    std::string abort_text;
+};
+
 } // namespace installer

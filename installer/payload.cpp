@@ -1,12 +1,17 @@
 #include "installer/payload.h"
 
 #include "platform/files.h"
+#include "platform/os_error.h"
 
 #include <lzma.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace installer {
 
@@ -238,6 +243,28 @@ std::optional<PackageLayout> package_layout(std::span<std::uint8_t const> bytes)
     if (!trailer)
         return std::nullopt;
     return trailer->layout;
+}
+
+Result<bool> carries_payload(std::string const& program_path)
+{
+    // The program headers follow the ELF header at the start of the file; the section header
+    // table's place is in the ELF header itself.
+    std::vector<std::uint8_t> start(64 * 1024);
+    int fd = ::open(program_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(platform::last_os_error_text());
+    struct stat status;
+    auto count = ::fstat(fd, &status) == 0 ? ::pread(fd, start.data(), start.size(), 0) : -1;
+    auto error = errno;
+    ::close(fd);
+    if (count < 0)
+        return fail(platform::os_error_text(error));
+    start.resize(static_cast<std::size_t>(count));
+    auto program_length = elf_program_length(start);
+    auto size = static_cast<std::size_t>(status.st_size);
+    if (!program_length || *program_length > size)
+        return fail(damaged_package_text());
+    return *program_length < size;
 }
 
 Result<std::optional<Payload>> read_payload(std::string const& program_path)

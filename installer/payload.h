@@ -52,6 +52,11 @@ class Payload {
 // payload, and with the system's text when the file cannot be read. Nothing is written.
 Result<std::optional<Payload>> read_payload(std::string const& program_path);
 
+// Whether something follows the ELF program in the file at program_path, as a package's payload
+// does; only the file's start is read. Fails with the system's text when the file cannot be
+// read, and with damaged_package_text() when it does not start with a whole program.
+Result<bool> carries_payload(std::string const& program_path);
+
 // "Пакет установки повреждён или загружен не полностью. Загрузите его заново."
 std::string damaged_package_text();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installer/install_plan.h"
+
 #include <string>
 
 namespace installer {
@@ -41,5 +43,9 @@ class ProgressSink {
     // written. Silent runs answer Ignore without asking.
     virtual FileErrorAnswer ask_file_error(std::string const& text) = 0;
 };
+
+// Ends a sequence with an abort: the text (when there is one) as the status line and in the
+// details list, then the outcome with exit code 2 that carries it.
+SequenceOutcome abort_sequence(std::string text, ProgressSink& sink);
 
 } // namespace installer

@@ -55,7 +55,8 @@ std::filesystem::path program_path()
 
 Program::Program(ProgramOptions options)
 {
-    std::vector<std::string> argv { program_path().string() };
+    std::vector<std::string> argv { options.program.empty() ? program_path().string()
+                                                            : options.program.string() };
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     auto environment = program_environment(options);
     auto argv_pointers = pointers_to(argv);

@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 std::filesystem::path program_path();
 
 struct ProgramOptions {
+    // Empty: the quillmark of this build.
+    std::filesystem::path program {};
     std::vector<std::string> arguments {};
     // Set (a value) or removed (none) for the program only, over this process's environment,
     // which the test session gives (DISPLAY, the session bus, the private HOME and XDG folders).

@@ -1,0 +1,206 @@
+#include "installer/desktop_user.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process_as_user.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace installer {
+
+namespace {
+
+std::optional<unsigned> number_variable(char const* name)
+{
+    char const* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    unsigned value = 0;
+    auto end = text + std::char_traits<char>::length(text);
+    auto [rest, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || rest != end)
+        return std::nullopt;
+    return value;
+}
+
+// The user who asked for the elevation that started this process, when one did.
+std::optional<unsigned> elevating_user()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    if (auto uid = number_variable("PKEXEC_UID"))
+        return uid;
+    return number_variable("SUDO_UID");
+}
+
+std::vector<std::string> own_environment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+bool belongs_to(int pid, unsigned uid)
+{
+    auto status = platform::read_file("/proc/" + std::to_string(pid) + "/status");
+    if (!status)
+        return false;
+    auto line = status->find("\nUid:");
+    if (line == std::string::npos)
+        return false;
+    auto end = status->find('\n', line + 1);
+    std::string_view ids(status->data() + line + 5, end - line - 5);
+    // Real, effective, saved and file-system ids: any of them being the user's will do, as for
+    // sudo, which keeps the user's real id.
+    while (!ids.empty()) {
+        auto begin = ids.find_first_not_of(" \t");
+        if (begin == std::string_view::npos)
+            break;
+        ids.remove_prefix(begin);
+        unsigned value = 0;
+        auto [rest, error] = std::from_chars(ids.data(), ids.data() + ids.size(), value);
+        if (error != std::errc())
+            break;
+        if (value == uid)
+            return true;
+        ids.remove_prefix(static_cast<std::size_t>(rest - ids.data()));
+    }
+    return false;
+}
+
+// The environment the process that started the elevation was started with.
+std::optional<std::vector<std::string>> parent_environment(unsigned uid)
+{
+    auto parent = ::getppid();
+    if (parent <= 1 || !belongs_to(parent, uid))
+        return std::nullopt;
+    auto content = platform::read_file("/proc/" + std::to_string(parent) + "/environ");
+    if (!content)
+        return std::nullopt;
+    std::vector<std::string> entries;
+    std::string_view rest = *content;
+    while (!rest.empty()) {
+        auto end = rest.find('\0');
+        auto entry = rest.substr(0, end);
+        if (entry.find('=') != std::string_view::npos)
+            entries.emplace_back(entry);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return entries;
+}
+
+} // namespace
+
+DesktopUser DesktopUser::find()
+{
+    DesktopUser user;
+    auto asking = elevating_user();
+    if (!asking) {
+        user.m_uid = ::getuid();
+        user.m_gid = ::getgid();
+        user.m_environment = own_environment();
+        return user;
+    }
+    user.m_is_self = false;
+    user.m_uid = *asking;
+    user.m_gid = *asking;
+    std::string home = "/";
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user.m_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        user.m_gid = found->pw_gid;
+        home = found->pw_dir;
+        int count = 64;
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+        }
+        groups.resize(static_cast<std::size_t>(count));
+        user.m_groups.assign(groups.begin(), groups.end());
+        if (auto inherited = parent_environment(user.m_uid)) {
+            user.m_environment = std::move(*inherited);
+        } else {
+            user.m_environment = { "HOME=" + home, std::string("USER=") + found->pw_name,
+                                   std::string("LOGNAME=") + found->pw_name,
+                                   "PATH=/usr/local/bin:/usr/bin:/bin" };
+        }
+    } else if (auto inherited = parent_environment(user.m_uid)) {
+        user.m_environment = std::move(*inherited);
+    } else {
+        user.m_environment = { "HOME=/", "PATH=/usr/local/bin:/usr/bin:/bin" };
+    }
+    if (user.m_groups.empty())
+        user.m_groups.push_back(user.m_gid);
+    return user;
+}
+
+std::optional<std::string> DesktopUser::variable(std::string_view name) const
+{
+    for (auto const& entry : m_environment) {
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+static platform::ProgramIdentity identity_of(DesktopUser const& user, unsigned gid,
+                                             std::vector<unsigned> const& groups,
+                                             std::vector<std::string> const& environment)
+{
+    platform::ProgramIdentity identity;
+    if (!user.is_self()) {
+        identity.ids = platform::UserIds { .uid = user.uid(), .gid = gid, .groups = groups };
+        identity.environment = environment;
+    }
+    return identity;
+}
+
+Result<> DesktopUser::start(std::string const& program, std::span<std::string const> arguments,
+                            std::string const& folder) const
+{
+    auto identity = identity_of(*this, m_gid, m_groups, m_environment);
+    identity.folder = folder;
+    return platform::start_program_as(identity, program, arguments);
+}
+
+Result<std::string> DesktopUser::run_engine(std::span<std::string const> arguments) const
+{
+    auto identity = identity_of(*this, m_gid, m_groups, m_environment);
+    // The engine's own file may be gone (the uninstaller deletes itself); the kernel still
+    // holds it.
+    auto finished = TRY(platform::run_program_as(identity, "/proc/self/exe", arguments));
+    if (finished.exit_code != 0) {
+        auto errors = finished.errors.empty() ? "exit code " + std::to_string(finished.exit_code)
+                                              : finished.errors;
+        return fail(errors);
+    }
+    return finished.output;
+}
+
+void adopt_display(DesktopUser const& user)
+{
+    if (user.is_self() || std::getenv("DISPLAY") != nullptr)
+        return;
+    auto display = user.variable("DISPLAY");
+    if (!display)
+        return;
+    ::setenv("DISPLAY", display->c_str(), 1);
+    auto authority = user.variable("XAUTHORITY");
+    if (!authority) {
+        if (auto home = user.variable("HOME"))
+            authority = platform::join_path(*home, ".Xauthority");
+    }
+    if (authority)
+        ::setenv("XAUTHORITY", authority->c_str(), 1);
+}
+
+} // namespace installer

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "installer/install_plan.h"
+#include "installer/install_sequence.h"
+#include "installer/uninstall_sequence.h"
+
+namespace installer {
+
+// The package's windows for interactive and passive runs: the wizard's pages collect the
+// choices (starting from the proposed ones) and its progress page shows the install. Opens the
+// display itself; the run's exit code.
+ExitCode show_install_windows(InstallRun& run, InstallChoices choices);
+
+// The uninstaller's windows: the language dialog when asked for, the confirm page in
+// interactive runs, then the progress page.
+ExitCode show_uninstall_windows(UninstallRun const& run, bool ask_language);
+
+} // namespace installer

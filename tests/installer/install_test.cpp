@@ -1,0 +1,277 @@
+// The real package file run silently as root in a machine of its own: what it writes where, in
+// which order, and what it leaves alone.
+#include "tests/installer/sandbox.h"
+
+#include "installer/payload.h"
+#include "platform/registry.h"
+#include "tests/support/file_bytes.h"
+
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace installer_test;
+
+std::string quoted(std::string const& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The uninstall entry as the package writes it for a folder, in its order.
+std::vector<std::string> expected_uninstall_entry(std::string const& folder)
+{
+    auto kilobytes = [](path const& file) { return std::filesystem::file_size(file) / 1024; };
+    char size[17];
+    std::snprintf(size, sizeof size, "%08x",
+                  static_cast<unsigned>(kilobytes(packed_main_program()) +
+                                        kilobytes(path(folder) / "uninstall")));
+    return {
+        "\"MainBinaryName\"=\"quillmark\"",
+        "\"DisplayName\"=\"Quillmark\"",
+        "\"DisplayIcon\"=\"\\\"" + folder + "/quillmark\\\"\"",
+        "\"DisplayVersion\"=\"2.1.0\"",
+        "\"Publisher\"=\"tessaranvik\"",
+        "\"InstallLocation\"=\"\\\"" + folder + "\\\"\"",
+        "\"UninstallString\"=\"\\\"" + folder + "/uninstall\\\"\"",
+        "\"NoModify\"=dword:00000001",
+        "\"NoRepair\"=dword:00000001",
+        "\"EstimatedSize\"=dword:" + std::string(size),
+    };
+}
+
+constexpr char const* uninstall_key =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark";
+
+class SilentInstall : public Sandbox {
+  protected:
+    void set_user_value(std::string const& key, std::string const& name, std::string const& text)
+    {
+        auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
+                                                    platform::RegistryAccess::Full);
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
+    }
+};
+
+} // namespace
+
+TEST_F(SilentInstall, WritesTheProgramTheRegistryValuesInOrderAndTheLaunchers)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string folder;
+        bool launchers;
+        bool hand_over;
+    };
+    Case const cases[] = {
+        { { "/S" }, "/opt/Quillmark", true, true },
+        // The setup program's call: no launchers, a folder with blanks given without quoting.
+        { { "/S", "/NS", "/D=/opt/My", "Apps/Quillmark" }, "/opt/My Apps/Quillmark", false, true },
+        { { "/S", "/UPDATE" }, "/opt/Quillmark", false, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        auto done = install(c.arguments);
+        ASSERT_EQ(done.exit_code, 0) << done.errors;
+        EXPECT_EQ(done.output, "");
+
+        path folder = c.folder;
+        EXPECT_EQ(content(folder / "quillmark"), content(packed_main_program()));
+        EXPECT_EQ(std::filesystem::status(folder / "quillmark").permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms(0755));
+        EXPECT_EQ(content(folder / "quillmark.png").substr(1, 3), "PNG");
+        // The uninstaller is the engine alone.
+        auto uninstaller = content(folder / "uninstall");
+        EXPECT_FALSE(uninstaller.empty());
+        EXPECT_EQ(uninstaller, content(package_path()).substr(0, uninstaller.size()));
+        EXPECT_EQ(std::vector<path>(std::filesystem::directory_iterator(folder), {}).size(), 3u)
+            << "nothing but the three files, no file half written beside them";
+
+        EXPECT_EQ(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark"),
+                  std::vector<std::string> { "@=" + quoted(c.folder) });
+        EXPECT_EQ(registry_section(machine_registry(), uninstall_key),
+                  expected_uninstall_entry(c.folder));
+
+        EXPECT_EQ(std::filesystem::exists(menu_entry()), c.launchers);
+        EXPECT_EQ(std::filesystem::exists(desktop_entry()), c.launchers);
+        EXPECT_FALSE(std::filesystem::exists("/usr/local/share/applications/Quillmark"));
+        if (c.launchers) {
+            for (auto const& entry : { menu_entry(), desktop_entry() }) {
+                auto text = content(entry);
+                EXPECT_NE(text.find("\nExec=" + c.folder + "/quillmark\n"), std::string::npos)
+                    << text;
+                EXPECT_NE(text.find("\nIcon=" + c.folder + "/quillmark.png\n"), std::string::npos)
+                    << text;
+                EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n"),
+                          std::string::npos)
+                    << text;
+            }
+        }
+
+        std::vector<std::string> hand_over;
+        if (c.hand_over)
+            hand_over = { "\"Hotkey\"=\"PrintScreen\"",
+                          "\"Screenshots\"=\"/mnt/home/Documents/Quillmark/Screenshots\"" };
+        EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"), hand_over);
+        EXPECT_EQ(std::filesystem::is_directory(home() / "Documents/Quillmark/Screenshots"),
+                  c.hand_over);
+        EXPECT_FALSE(std::filesystem::exists(autostart_entry()));
+        // A silent run writes no "Installer Language".
+        EXPECT_EQ(registry_section(user_registry(), "Software\\tessaranvik\\Quillmark"),
+                  std::vector<std::string> {});
+    }
+}
+
+TEST_F(SilentInstall, KeepsTheUsersValuesAndMovesTheRunValueToTheNewFolder)
+{
+    set_user_value("Software\\Quillmark", "Hotkey", "Control+Alt+KeyQ");
+    set_user_value("Software\\Quillmark", "Screenshots", "/mnt/home/Shots");
+    set_user_value("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
+                   "\"/opt/Quillmark/quillmark\" --tray");
+
+    auto done = install({ "/S", "/D=/opt/Other Place" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
+              (std::vector<std::string> { "\"Hotkey\"=\"Control+Alt+KeyQ\"",
+                                          "\"Screenshots\"=\"/mnt/home/Shots\"" }));
+    EXPECT_EQ(
+        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        std::vector<std::string> { "\"Quillmark\"=\"\\\"/opt/Other Place/quillmark\\\" --tray\"" });
+    EXPECT_TRUE(std::filesystem::is_directory("/mnt/home/Shots"));
+    EXPECT_NE(content(autostart_entry()).find("Exec=\"/opt/Other Place/quillmark\" --tray\n"),
+              std::string::npos)
+        << content(autostart_entry());
+}
+
+TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
+{
+    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    // An earlier version named its program differently; its launchers point at that name.
+    auto machine = platform::open_registry_key(platform::RegistryRoot::LocalMachine, uninstall_key,
+                                               platform::RegistryAccess::Full);
+    ASSERT_TRUE(machine) << machine.error();
+    ASSERT_TRUE(
+        machine->set_value("MainBinaryName", platform::registry_text_value("quillmark-old")));
+    std::filesystem::copy_file("/opt/Quillmark/quillmark", "/opt/Quillmark/quillmark-old");
+    std::filesystem::create_directories("/usr/local/share/applications/Quillmark");
+    std::filesystem::rename(menu_entry(),
+                            "/usr/local/share/applications/Quillmark/Quillmark.desktop");
+    for (auto const& entry :
+         { path("/usr/local/share/applications/Quillmark/Quillmark.desktop"), desktop_entry() }) {
+        auto text = content(entry);
+        auto exec = text.find("Exec=/opt/Quillmark/quillmark\n");
+        ASSERT_NE(exec, std::string::npos);
+        text.replace(exec, 29, "Exec=/opt/Quillmark/quillmark-old\n");
+        std::ofstream(entry) << text;
+    }
+    // Any other file in the folder is not the package's business.
+    std::ofstream("/opt/Quillmark/notes.txt") << "mine";
+
+    // Without "/D=" the registered folder is used; "/NS" makes nothing new but repoints.
+    auto done = install({ "/S", "/NS" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark/quillmark-old"));
+    EXPECT_EQ(content("/opt/Quillmark/notes.txt"), "mine");
+    for (auto const& entry :
+         { path("/usr/local/share/applications/Quillmark/Quillmark.desktop"), desktop_entry() })
+        EXPECT_NE(content(entry).find("\nExec=/opt/Quillmark/quillmark\n"), std::string::npos)
+            << entry;
+    EXPECT_FALSE(std::filesystem::exists(menu_entry())) << "no second launcher";
+    EXPECT_EQ(registry_section(machine_registry(), uninstall_key).front(),
+              "\"MainBinaryName\"=\"quillmark\"");
+}
+
+TEST_F(SilentInstall, TakesTheFolderOfAnEarlierInstallationWhenNoneIsGiven)
+{
+    auto key = platform::create_registry_key(platform::RegistryRoot::LocalMachine,
+                                             "Software\\tessaranvik\\Quillmark",
+                                             platform::RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(key->set_value("", platform::registry_text_value("/opt/Tools/Quillmark")));
+    auto done = install({ "/S", "/NS" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_TRUE(std::filesystem::exists("/opt/Tools/Quillmark/quillmark"));
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
+}
+
+TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
+{
+    auto package = content(package_path());
+    auto write_package = [](path const& file, std::string const& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+        std::filesystem::permissions(file, std::filesystem::perms(0755));
+    };
+    auto altered = package;
+    altered[package.size() / 2] ^= 0x10;
+    write_package("/mnt/cut.run", package.substr(0, package.size() - 1000));
+    write_package("/mnt/altered.run", altered);
+    auto engine_size = installer::elf_program_length(
+        std::span(reinterpret_cast<std::uint8_t const*>(package.data()), package.size()));
+    ASSERT_TRUE(engine_size);
+    write_package("/mnt/engine-and-a-bit.run", package.substr(0, *engine_size + 10));
+
+    struct Case {
+        path program;
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    std::string const damaged =
+        "Пакет установки повреждён или загружен не полностью. Загрузите его заново.\n";
+    Case const cases[] = {
+        { "/mnt/cut.run", { "/S" }, damaged },
+        { "/mnt/altered.run", { "/S" }, damaged },
+        { "/mnt/engine-and-a-bit.run", { "/S" }, damaged },
+        { package_path(),
+          { "/S", "/D=opt/Quillmark" },
+          "Папка установки указана неверно: \"opt/Quillmark\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/\"Q\"" },
+          "Папка установки указана неверно: \"/opt/\"Q\"\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/a\nb" },
+          "Папка установки указана неверно: \"/opt/a\nb\"\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.program.string() + " " + testing::PrintToString(c.arguments));
+        auto done = run(c.program, c.arguments);
+        EXPECT_EQ(done.exit_code, 2);
+        EXPECT_EQ(done.errors, c.errors);
+        EXPECT_TRUE(std::filesystem::is_empty("/opt"));
+        EXPECT_FALSE(std::filesystem::exists(machine_registry()));
+        EXPECT_FALSE(std::filesystem::exists(user_registry()));
+    }
+}
+
+TEST_F(SilentInstall, AFileThatCannotBeWrittenLeavesTheWorkingProgramWhole)
+{
+    // Room for one install, not for a second program file beside the first.
+    std::filesystem::create_directories("/opt/Small");
+    ASSERT_EQ(::mount("tmpfs", "/opt/Small", "tmpfs", 0, "size=2600k"), 0);
+    ASSERT_EQ(install({ "/S", "/NS", "/D=/opt/Small/Quillmark" }).exit_code, 0);
+    auto working = content("/opt/Small/Quillmark/quillmark");
+    std::ofstream("/opt/Small/filler", std::ios::binary) << std::string(400 * 1024, 'x');
+
+    auto full = install({ "/S", "/NS", "/D=/opt/Small/Quillmark" });
+    EXPECT_EQ(full.exit_code, 2);
+    EXPECT_NE(full.errors.find("No space left on device (os error 28)"), std::string::npos)
+        << full.errors;
+    EXPECT_EQ(content("/opt/Small/Quillmark/quillmark"), working);
+    EXPECT_EQ(
+        std::vector<path>(std::filesystem::directory_iterator("/opt/Small/Quillmark"), {}).size(),
+        3u);
+
+    // A read-only folder likewise: nothing written, exit code 2.
+    std::filesystem::create_directories("/opt/ReadOnly");
+    ASSERT_EQ(::mount("tmpfs", "/opt/ReadOnly", "tmpfs", MS_RDONLY, nullptr), 0);
+    auto read_only = install({ "/S", "/NS", "/D=/opt/ReadOnly/Quillmark" });
+    EXPECT_EQ(read_only.exit_code, 2);
+    EXPECT_NE(read_only.errors.find(
+                  "Невозможно открыть файл для записи: \n\t\"/opt/ReadOnly/Quillmark/quillmark\""),
+              std::string::npos)
+        << read_only.errors;
+}

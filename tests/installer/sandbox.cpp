@@ -1,0 +1,108 @@
+#include "tests/installer/sandbox.h"
+
+#include "platform/process_as_user.h"
+#include "tests/support/file_bytes.h"
+
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace installer_test {
+
+namespace {
+
+char const* const fresh_folders[] = { "/opt", "/usr/local/share", "/mnt" };
+
+// Whether this process has its own mount namespace now, made once.
+bool enter_private_mounts()
+{
+    static bool const entered = [] {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+            return false;
+        // Mounts made here must not reach the machine's namespace.
+        return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return entered;
+}
+
+} // namespace
+
+path package_path()
+{
+    return QUILLMARK_PACKAGE_FILE;
+}
+
+path packed_main_program()
+{
+    return QUILLMARK_PACKED_PROGRAM;
+}
+
+std::string content(path const& file)
+{
+    return test::file_bytes(file);
+}
+
+void Sandbox::SetUp()
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the package installs for all users and needs root";
+    if (!enter_private_mounts())
+        GTEST_SKIP() << "no private mount namespace can be made here";
+    for (auto const* folder : fresh_folders)
+        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", 0, "mode=0755"), 0) << folder;
+    std::filesystem::create_directories(home() / "Documents");
+    std::filesystem::create_directories(home() / ".config");
+    std::filesystem::create_directories("/mnt/machine");
+    std::filesystem::create_directories("/mnt/tmp");
+    m_env.set("HOME", home().string());
+    m_env.set("XDG_CONFIG_HOME", (home() / ".config").string());
+    m_env.set("XDG_DATA_HOME", (home() / ".local/share").string());
+    m_env.set("QUILLMARK_HKCU_FILE", std::nullopt);
+    m_env.set("QUILLMARK_HKLM_FILE", machine_registry().string());
+    m_env.set("TMPDIR", "/mnt/tmp");
+    m_env.set("PKEXEC_UID", std::nullopt);
+    m_env.set("SUDO_UID", std::nullopt);
+    std::ofstream(home() / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+}
+
+void Sandbox::TearDown()
+{
+    for (auto const* folder : fresh_folders)
+        ::umount2(folder, MNT_DETACH);
+}
+
+Finished Sandbox::run(path const& program, std::vector<std::string> const& arguments)
+{
+    auto finished = platform::run_program_as({}, program.string(), arguments);
+    EXPECT_TRUE(finished) << program << ": " << finished.error();
+    if (!finished)
+        return {};
+    return { .exit_code = finished->exit_code,
+             .output = finished->output,
+             .errors = finished->errors };
+}
+
+std::vector<std::string> Sandbox::registry_section(path const& file, std::string const& key)
+{
+    auto text = content(file);
+    std::vector<std::string> lines;
+    auto header =
+        "[" +
+        std::string(file == user_registry() ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") +
+        key + "]\n";
+    auto begin = text.find(header);
+    if (begin == std::string::npos)
+        return lines;
+    std::string_view rest = std::string_view(text).substr(begin + header.size());
+    while (!rest.empty() && !rest.starts_with('[')) {
+        auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
+        if (!line.empty())
+            lines.emplace_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return lines;
+}
+
+} // namespace installer_test
