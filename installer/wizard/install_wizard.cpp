@@ -3,11 +3,10 @@
 #include "installer/wizard/finish_page.h"
 #include "installer/wizard/folder_page.h"
 #include "installer/wizard/hotkey_page.h"
-#include "installer/wizard/page_flow.h"
 #include "installer/wizard/picture.h"
+#include "installer/wizard/progress_wizard.h"
 #include "installer/wizard/screenshots_page.h"
 #include "installer/wizard/welcome_page.h"
-#include "installer/wizard/wizard_run.h"
 
 #include "base/verify.h"
 
@@ -18,34 +17,30 @@ namespace {
 class InstallWizard {
   public:
     InstallWizard(InstallWizardSetup const& setup, InstallChoices& choices)
-        : m_setup(setup), m_frame("Установка Quillmark", setup.icon_png,
-                                  { .back = [this] { m_flow.back(); },
-                                    .next = [this] { next(); },
-                                    .cancel = [this] { m_run.end(ExitCode::Cancelled); } }),
-          m_picture(picture_from_png(setup.picture_png)),
-          m_welcome(m_frame.units(), m_picture.get()),
-          m_previous(m_frame, setup.update_mode, setup.previous),
-          m_folder(m_frame, choices.install_folder, setup.required_kilobytes),
-          m_hotkey(m_frame.units(), choices.hand_over.hotkey),
-          m_screenshots(m_frame, choices.hand_over.screenshots_folder, choices.hand_over.autostart),
-          m_progress(
-              m_frame.units(), install_progress_texts(), [this] { m_work.start(); },
-              [this](WorkOutcome outcome) { finished(outcome); }),
-          m_finish(m_frame.units(), m_picture.get(),
+        : m_setup(setup), m_wizard({ .caption = "Установка Quillmark",
+                                     .icon_png = setup.icon_png,
+                                     .progress_texts = install_progress_texts(),
+                                     .run = setup.install,
+                                     .closes_by_itself = passive() }),
+          m_picture(picture_from_png(setup.picture_png)), m_welcome(units(), m_picture.get()),
+          m_previous(m_wizard.frame(), setup.update_mode, setup.previous),
+          m_folder(m_wizard.frame(), choices.install_folder, setup.required_kilobytes),
+          m_hotkey(units(), choices.hand_over.hotkey),
+          m_screenshots(m_wizard.frame(), choices.hand_over.screenshots_folder,
+                        choices.hand_over.autostart),
+          m_finish(units(), m_picture.get(),
                    { .start_program = setup.start_program,
-                     .add_desktop_shortcut = setup.add_desktop_shortcut }),
-          m_flow(m_frame, [this] { m_run.end(ExitCode::Completed); }),
-          m_work(m_progress, m_frame.window(), setup.install)
+                     .add_desktop_shortcut = setup.add_desktop_shortcut })
     {
         VERIFY(setup.kind != RunKind::Silent);
         if (passive()) {
-            m_flow.add(m_progress);
+            m_wizard.add(m_wizard.progress_page());
             return;
         }
-        for (WizardPage* page :
-             std::initializer_list<WizardPage*> { &m_welcome, &m_previous, &m_folder, &m_hotkey,
-                                                  &m_screenshots, &m_progress, &m_finish })
-            m_flow.add(*page);
+        for (WizardPage* page : std::initializer_list<WizardPage*> {
+                 &m_welcome, &m_previous, &m_folder, &m_hotkey, &m_screenshots,
+                 &m_wizard.progress_page(), &m_finish })
+            m_wizard.add(*page);
     }
 
     ExitCode run()
@@ -53,44 +48,22 @@ class InstallWizard {
         // Without pages the earlier installation is still looked at before the progress shows.
         if (passive())
             handle_previous_installation_passively(m_setup.previous, m_setup.update_mode, nullptr);
-        m_flow.start();
-        return m_run.run();
+        return m_wizard.run();
     }
 
   private:
     bool passive() const { return m_setup.kind == RunKind::Passive; }
-
-    void next()
-    {
-        if (m_flow.current() == &m_progress && m_progress.outcome() == WorkOutcome::Aborted) {
-            m_run.end(ExitCode::Aborted);
-            return;
-        }
-        m_flow.next();
-    }
-
-    void finished(WorkOutcome outcome)
-    {
-        if (passive() && outcome == WorkOutcome::Completed) {
-            m_run.end(ExitCode::Completed);
-            return;
-        }
-        m_flow.refresh();
-    }
+    DialogUnits const& units() { return m_wizard.frame().units(); }
 
     InstallWizardSetup const& m_setup;
-    WizardRun m_run;
-    WizardFrame m_frame;
+    ProgressWizard m_wizard;
     PixbufPtr m_picture;
     WelcomePage m_welcome;
     PreviousPage m_previous;
     FolderPage m_folder;
     HotkeyPage m_hotkey;
     ScreenshotsPage m_screenshots;
-    ProgressPage m_progress;
     FinishPage m_finish;
-    PageFlow m_flow;
-    ProgressWork m_work;
 };
 
 } // namespace

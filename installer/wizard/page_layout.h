@@ -8,6 +8,10 @@
 
 namespace installer::wizard {
 
+// The page area above the buttons, which full pages fill, in dialog units.
+constexpr double full_page_width = 329;
+constexpr double full_page_height = 193;
+
 // The inner area of a framed page, in dialog units.
 constexpr double framed_page_width = 300;
 constexpr double framed_page_height = 140;
@@ -19,7 +23,7 @@ constexpr double page_percent(double percent)
 }
 
 // An area for a page's controls, each placed by dialog units; width and height (dialog units)
-// are its own smallest size.
+// are its own size.
 GtkWidget* new_page_area(DialogUnits const& units, double width, double height);
 
 // Puts widget on the area at (x, y) with the given size, all in dialog units; a negative height

@@ -5,9 +5,7 @@
 
 namespace installer::wizard {
 
-constexpr double page_width = 329;
 constexpr double picture_width = 109;
-constexpr double picture_height = 193;
 constexpr double text_x = 120;
 constexpr double text_width = 195;
 // The titles are set in 12 points where the page's text has 8.
@@ -18,13 +16,14 @@ PicturePage new_picture_page(DialogUnits const& units, GdkPixbuf* picture, std::
 {
     GtkWidget* page = gtk_event_box_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(page), GTK_STYLE_CLASS_VIEW);
-    GtkWidget* area = new_page_area(units, page_width, picture_height);
+    GtkWidget* area = new_page_area(units, full_page_width, full_page_height);
     gtk_container_add(GTK_CONTAINER(page), area);
 
     if (picture != nullptr) {
-        if (auto sized = picture_covering(picture, units.x(picture_width), units.y(picture_height)))
+        if (auto sized =
+                picture_covering(picture, units.x(picture_width), units.y(full_page_height)))
             place(area, units, gtk_image_new_from_pixbuf(sized.get()), 0, 0, picture_width,
-                  picture_height);
+                  full_page_height);
     }
     GtkWidget* title_label = new_text_label(title);
     make_title(title_label, title_scale);

@@ -6,10 +6,7 @@
 
 namespace installer::wizard {
 
-// The page area in dialog units: the full pages' size; framed pages get the header band above and
-// a margin around their own area.
-constexpr double page_area_width = 329;
-constexpr double page_area_height = 193;
+// Framed pages get the header band above them and a margin around their own area.
 constexpr double framed_margin_x = 14.5;
 constexpr double framed_margin_top = 8;
 constexpr double framed_margin_bottom = 4;
@@ -46,7 +43,7 @@ WizardFrame::WizardFrame(std::string const& caption, std::span<std::uint8_t cons
     // Full pages fill the page area; framed pages share the other child of it: the header band
     // (title, indented subtitle, the icon at the right), a rule, and the framed pages' own stack.
     m_pages = gtk_stack_new();
-    gtk_widget_set_size_request(m_pages, m_units.x(page_area_width), m_units.y(page_area_height));
+    gtk_widget_set_size_request(m_pages, m_units.x(full_page_width), m_units.y(full_page_height));
     gtk_box_pack_start(GTK_BOX(layout), m_pages, TRUE, TRUE, 0);
     m_framed = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_pages), m_framed);
