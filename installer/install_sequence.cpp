@@ -127,6 +127,17 @@ std::optional<SequenceOutcome> runtime_section(InstallRun const& run, ProgressSi
         sink);
 }
 
+// The program the uninstall entry named before this install, or "" when it named none.
+std::string previous_program_path(std::string const& folder, std::string const& previous_name)
+{
+    return previous_name.empty() ? std::string() : platform::join_path(folder, previous_name);
+}
+
+bool may_create_launchers(InstallRun const& run)
+{
+    return run.earlier_msi || !(run.modes.update || run.modes.no_shortcuts);
+}
+
 // A "MainBinaryName" that names a file in the install folder, and nothing else.
 bool is_plain_file_name(std::string const& name)
 {
@@ -186,17 +197,14 @@ std::optional<SequenceOutcome> program_section(InstallRun const& run, InstallCho
     sink.set_progress(0.7);
 
     // A launcher that points at the program of the earlier install is pointed at this one.
-    auto previous_program =
-        previous_name.empty() ? std::string() : platform::join_path(folder, previous_name);
-    bool may_create = run.earlier_msi || !(run.modes.update || run.modes.no_shortcuts);
     auto places = menu_launcher_places();
     update_launchers({ .places = places,
-                       .old_program = previous_program,
+                       .old_program = previous_program_path(folder, previous_name),
                        .new_program = program,
                        .folder = folder },
-                     may_create);
+                     may_create_launchers(run));
     if (kind != RunKind::Interactive)
-        update_desktop_launcher(run.user, previous_program, program, may_create);
+        add_desktop_launcher(run, folder, previous_name);
     sink.set_progress(0.8);
 
     if (!run.modes.update)
@@ -212,6 +220,14 @@ std::string file_error_question(std::string const& path)
     return "Невозможно открыть файл для записи: \n\t\"" + path +
            "\"\n\"Прервать\": остановить установку;\n\"Повтор\": повторить попытку;\n\"Пропуск\": "
            "пропустить это действие.";
+}
+
+void add_desktop_launcher(InstallRun const& run, std::string const& folder,
+                          std::string const& previous_name)
+{
+    update_desktop_launcher(run.user, previous_program_path(folder, previous_name),
+                            platform::join_path(folder, product::main_program_file),
+                            may_create_launchers(run));
 }
 
 std::uint64_t required_space_kb(Payload const& payload)

@@ -30,6 +30,14 @@ struct InstallRun {
 // passive ones the "Installer Language" value. Blocks until it is done.
 SequenceOutcome install(InstallRun const& run, InstallChoices const& choices, ProgressSink& sink);
 
+// The desktop launcher routine of an install into folder over one whose uninstall entry named
+// previous_name ("MainBinaryName", "" for none): a desktop launcher that starts that program is
+// pointed at the installed one, else a new one is made unless the run makes no new launchers
+// (update or no-shortcuts mode without an earlier installation through the installer service).
+// Silent and passive installs run it themselves; after an interactive one the finish page does.
+void add_desktop_launcher(InstallRun const& run, std::string const& folder,
+                          std::string const& previous_name);
+
 // The space the sections take, in whole kilobytes rounded up: the bootstrapper's and the main
 // program's sizes.
 std::uint64_t required_space_kb(Payload const& payload);

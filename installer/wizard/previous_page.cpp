@@ -47,7 +47,7 @@ std::optional<PreviousTexts> previous_texts(PreviousInstallation const& previous
 bool uninstalls_first(PreviousInstallation const& previous, bool first_choice_selected,
                       bool update_mode)
 {
-    if (previous.msi)
+    if (previous.is_msi)
         return true;
     if (update_mode)
         return false;
@@ -102,12 +102,13 @@ void PreviousPage::shown()
     gtk_widget_grab_focus(m_first);
 }
 
-static UninstallOutcome uninstall_with_wizard_hidden(GtkWindow* window,
-                                                     std::function<UninstallOutcome()> const& run)
+static PreviousRemoval remove_with_wizard_hidden(GtkWindow* window,
+                                                 PreviousPage::Actions const& actions,
+                                                 PreviousInstallation const& previous)
 {
     gtk_widget_hide(GTK_WIDGET(window));
-    UninstallOutcome outcome = UninstallOutcome::Failed;
-    run_beside_ui([&] { outcome = run(); });
+    PreviousRemoval outcome = PreviousRemoval::Failed;
+    run_beside_ui([&] { outcome = actions.remove(previous); });
     gtk_window_present(window);
     return outcome;
 }
@@ -118,12 +119,12 @@ bool PreviousPage::leave()
     m_second_selected = !first_selected;
     if (!uninstalls_first(*m_previous, first_selected, m_update_mode))
         return true;
-    switch (uninstall_with_wizard_hidden(m_frame.window(), m_actions.uninstall)) {
-    case UninstallOutcome::Removed:
+    switch (remove_with_wizard_hidden(m_frame.window(), m_actions, *m_previous)) {
+    case PreviousRemoval::Removed:
         return true;
-    case UninstallOutcome::Cancelled:
+    case PreviousRemoval::Cancelled:
         return false;
-    case UninstallOutcome::Failed:
+    case PreviousRemoval::Failed:
         show_message(m_frame.window(), "Не удалось удалить!", MessageIcon::Exclamation);
         return false;
     }
@@ -138,9 +139,9 @@ void handle_previous_installation_passively(PreviousPage::Actions const& actions
         return;
     if (!uninstalls_first(*previous, false, update_mode))
         return;
-    UninstallOutcome outcome = UninstallOutcome::Failed;
-    run_beside_ui([&] { outcome = actions.uninstall(); });
-    if (outcome == UninstallOutcome::Failed)
+    PreviousRemoval outcome = PreviousRemoval::Failed;
+    run_beside_ui([&] { outcome = actions.remove(*previous); });
+    if (outcome == PreviousRemoval::Failed)
         show_message(parent, "Не удалось удалить!", MessageIcon::Exclamation);
 }
 

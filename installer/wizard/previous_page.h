@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/previous_installation.h"
 #include "installer/wizard/wizard_frame.h"
 #include "installer/wizard/wizard_page.h"
 
@@ -8,17 +9,6 @@
 #include <string>
 
 namespace installer::wizard {
-
-// An earlier installation as the package found it.
-struct PreviousInstallation {
-    // Whether it is registered by the system's own installer service (its "msiexec" entry).
-    bool msi = false;
-    // Its "DisplayVersion"; empty when it has none.
-    std::string installed_version;
-    // The package's version compared with it: 1 newer, 0 equal, -1 older; none when the two
-    // cannot be compared.
-    std::optional<int> comparison;
-};
 
 // What the page shows for an earlier installation.
 struct PreviousTexts {
@@ -36,12 +26,6 @@ std::optional<PreviousTexts> previous_texts(PreviousInstallation const& previous
 bool uninstalls_first(PreviousInstallation const& previous, bool first_choice_selected,
                       bool update_mode);
 
-enum class UninstallOutcome {
-    Removed,
-    Cancelled, // the user cancelled the earlier uninstaller
-    Failed,
-};
-
 // The previous-installation page. Each time it is about to show it looks for an earlier
 // installation again and is skipped without one; on Next it runs the earlier uninstaller when
 // the choice asks for it, hiding the wizard meanwhile, and stays after a cancelled or failed run.
@@ -49,7 +33,7 @@ class PreviousPage final : public WizardPage {
   public:
     struct Actions {
         std::function<std::optional<PreviousInstallation>()> find;
-        std::function<UninstallOutcome()> uninstall;
+        std::function<PreviousRemoval(PreviousInstallation const&)> remove;
     };
 
     PreviousPage(WizardFrame& frame, bool update_mode, Actions actions);

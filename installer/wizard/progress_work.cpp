@@ -61,13 +61,9 @@ void ProgressWork::start()
     if (m_worker.joinable())
         return;
     m_worker = std::jthread([this] {
-        auto result = m_run(*m_relay);
-        post_to_ui([this, result = std::move(result)] {
-            if (!result && !result.error().empty()) {
-                m_page.set_status(result.error());
-                m_page.add_detail(result.error());
-            }
-            m_page.finish(result ? WorkOutcome::Completed : WorkOutcome::Aborted);
+        auto const completed = m_run(*m_relay).code == ExitCode::Completed;
+        post_to_ui([this, completed] {
+            m_page.finish(completed ? WorkOutcome::Completed : WorkOutcome::Aborted);
         });
     });
 }

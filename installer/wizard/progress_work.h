@@ -3,8 +3,6 @@
 #include "installer/progress.h"
 #include "installer/wizard/progress_page.h"
 
-#include "base/result.h"
-
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -13,9 +11,9 @@
 
 namespace installer::wizard {
 
-// An install or uninstall run, blocking, that reports through the sink. A failure's text, when
-// it has one, is what the progress page shows as the reason.
-using ProgressRun = std::function<Result<>(ProgressSink&)>;
+// An install or uninstall sequence, blocking, that reports through the sink (an abort's text
+// included).
+using ProgressRun = std::function<SequenceOutcome(ProgressSink&)>;
 
 // Runs the work of a progress page on a thread of its own: the sink's calls reach the page on
 // the UI thread, the questions come as message boxes over parent, and the outcome ends the page.

@@ -21,7 +21,7 @@ struct UninstallWizardSetup {
     std::span<std::uint8_t const> icon_png;
     // The uninstall itself, run on a thread of its own while the progress page shows, with what
     // the confirm page collected.
-    std::function<Result<>(ProgressSink&, UninstallChoices const&)> uninstall;
+    std::function<SequenceOutcome(ProgressSink&, UninstallChoices const&)> uninstall;
 };
 
 // Runs the uninstaller's wizard: the confirm page, then the progress page (in passive mode the

@@ -4,9 +4,19 @@
 
 namespace installer::wizard {
 
+static PreviousInstallation earlier(std::string version, std::optional<int> comparison,
+                                    bool is_msi = false)
+{
+    PreviousInstallation previous;
+    previous.is_msi = is_msi;
+    previous.installed_version = std::move(version);
+    previous.comparison = comparison;
+    return previous;
+}
+
 TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
 {
-    PreviousInstallation const equal { .installed_version = "2.1.0", .comparison = 0 };
+    auto const equal = earlier("2.1.0", 0);
     auto texts = previous_texts(equal);
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->text, "Quillmark 2.1.0 уже установлен. Выберите действие, которое вы хотите "
@@ -15,7 +25,7 @@ TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
     EXPECT_EQ(texts->second_choice, "Удалить Quillmark");
     EXPECT_EQ(texts->subtitle, "Выберите действие, которое вы хотите выполнить.");
 
-    texts = previous_texts({ .installed_version = "2.0.3", .comparison = 1 });
+    texts = previous_texts(earlier("2.0.3", 1));
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->text, "Более ранняя версия Quillmark уже установлена в вашей системе. "
                            "Рекомендуется удалить текущую версию перед установкой. Выберите "
@@ -25,11 +35,11 @@ TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
     EXPECT_EQ(texts->second_choice, "Не удалять");
     EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
 
-    texts = previous_texts({ .installed_version = "", .comparison = 1 });
+    texts = previous_texts(earlier("", 1));
     ASSERT_TRUE(texts);
     EXPECT_TRUE(texts->text.starts_with("Неизвестная версия Quillmark уже установлена"));
 
-    texts = previous_texts({ .installed_version = "3.0.0", .comparison = -1 });
+    texts = previous_texts(earlier("3.0.0", -1));
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->text, "Более новая версия Quillmark уже установлена! Не рекомендуется "
                            "устанавливать более раннюю версию. Если вы действительно хотите "
@@ -39,8 +49,8 @@ TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
     EXPECT_EQ(texts->first_choice, "Удалить перед установкой");
     EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
 
-    EXPECT_FALSE(previous_texts({ .installed_version = "", .comparison = std::nullopt }));
-    EXPECT_FALSE(previous_texts({ .installed_version = "2", .comparison = 2 }));
+    EXPECT_FALSE(previous_texts(earlier("", std::nullopt)));
+    EXPECT_FALSE(previous_texts(earlier("2", 2)));
 }
 
 TEST(PreviousPage, UninstallsFirstByTheChoiceTheModeAndTheEntryKind)
@@ -72,9 +82,7 @@ TEST(PreviousPage, UninstallsFirstByTheChoiceTheModeAndTheEntryKind)
         SCOPED_TRACE(testing::Message()
                      << "msi " << c.msi << " comparison " << c.comparison << " first "
                      << c.first_selected << " update " << c.update_mode);
-        PreviousInstallation const previous { .msi = c.msi,
-                                              .installed_version = "2.0.3",
-                                              .comparison = c.comparison };
+        auto const previous = earlier("2.0.3", c.comparison, c.msi);
         EXPECT_EQ(uninstalls_first(previous, c.first_selected, c.update_mode), c.uninstalls);
     }
 }
