@@ -38,11 +38,13 @@ void register_startup_hotkeys(framework::App& app)
     auto& state = app.state<State>();
     auto hotkey = state.settings.copy().hotkey;
     auto registered = register_hotkey(app, hotkey);
-    if (registered)
+    if (registered) {
+        state.shortcut_status_text.set_startup_failure({});
         return;
+    }
     (void)register_default_hotkey(app);
-    state.shortcut_status_text.replace(registered.error() +
-                                       ". Доступна кнопка «Сделать скриншот».");
+    state.shortcut_status_text.set_startup_failure(registered.error() +
+                                                   ". Доступна кнопка «Сделать скриншот».");
 }
 
 Result<> set_key_listening(framework::App& app, bool enabled)
@@ -74,7 +76,8 @@ void listen_key_command(framework::Invocation& invocation)
 
 void shortcut_status_command(framework::Invocation& invocation)
 {
-    invocation.resolve(invocation.app().state<State>().shortcut_status_text.copy());
+    auto& status = invocation.app().state<State>().shortcut_status_text;
+    status.answer(std::move(invocation));
 }
 
 } // namespace quillmark

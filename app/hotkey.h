@@ -26,7 +26,8 @@ Result<> register_default_hotkey(framework::App& app);
 
 // The start-up registration: the configured hotkey; when that fails, the fixed combination
 // alone, and the failure text followed by ". Доступна кнопка «Сделать скриншот»." becomes the
-// hotkey status text. UI thread.
+// hotkey status text. Either way the questions for that text that waited are answered. UI
+// thread.
 void register_startup_hotkeys(framework::App& app);
 
 // Suspends (true) or restores (false) the hotkeys while the settings page captures a new key:
@@ -40,7 +41,8 @@ void on_shortcut(framework::App& app, framework::Shortcut const& shortcut,
                  framework::ShortcutState state);
 
 // Page commands: "listen_key" (argument "enabled", a boolean; null or set_key_listening's text)
-// and "shortcut_status" (the hotkey status text).
+// and "shortcut_status" (the hotkey status text, answered once the start-up registration has
+// run).
 void listen_key_command(framework::Invocation& invocation);
 void shortcut_status_command(framework::Invocation& invocation);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/shortcut_status.h"
 #include "base/guarded.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct State {
 
     Guarded<Settings> settings;
     // Empty, or the text of the hotkey failure at start-up.
-    Guarded<std::string> shortcut_status_text;
+    ShortcutStatusText shortcut_status_text;
     Guarded<std::optional<CaptureRecord>> current_capture;
     // Set from the guarded start of a capture until the editor closes or the capture fails.
     ExchangeFlag capturing;

@@ -1,14 +1,36 @@
 // Global hotkeys pressed on the keyboard while the program runs in the tray.
 #include "tests/e2e/support/input.h"
+#include "tests/e2e/support/key_grab_probe.h"
+#include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/support/poll_until.h"
 
-#include <X11/Xlib.h>
-
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
 using namespace e2e;
+
+// The background of the settings page's status line while it shows an error.
+constexpr Rgb error_background { 0xff, 0xf1, 0xf0 };
+
+// Whether the window shows the error box of the status line now: a good part of a box as wide
+// as the card in its colour.
+bool shows_an_error(WindowInfo const& window)
+{
+    auto shown = read_window(window);
+    if (!shown)
+        return false;
+    int matching = 0;
+    for (int y = 0; y < shown->height; ++y)
+        for (int x = 0; x < shown->width; ++x)
+            if (shown->at(x, y) == error_background)
+                ++matching;
+    return matching > 4000;
+}
 
 class ProgramHotkeys : public TrayProgramTest {
   protected:
@@ -21,7 +43,42 @@ class ProgramHotkeys : public TrayProgramTest {
         request_close(editor_window_title);
         ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
     }
+
+    // The settings window, on the screen with its page rendered.
+    std::optional<WindowInfo> settings_page()
+    {
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        if (!window || !wait_for_page(*window))
+            return std::nullopt;
+        return window;
+    }
+
+    // The page asks for the hotkey status while it loads, in a race with the start-up
+    // registration: start after start, however the two fall, it shows the reason as an error.
+    void expect_the_reason_on_every_start()
+    {
+        for (int start = 1; start <= 12; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            auto ready = start_ready();
+            ASSERT_TRUE(ready);
+            auto window = settings_page();
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(test::poll_until([&] { return shows_an_error(*window); }, 5s))
+                << "the settings page shows no error";
+            ASSERT_TRUE(quit(*ready));
+        }
+    }
 };
+
+// As the setup program hands a hotkey over to the next start.
+void hand_over_hotkey(std::string const& hotkey)
+{
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::create_directories(config / "quillmark");
+    std::ofstream(config / "quillmark/HKEY_CURRENT_USER.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+        << "\"Hotkey\"=\"" << hotkey << "\"\n";
+}
 
 } // namespace
 
@@ -36,15 +93,23 @@ TEST_F(ProgramHotkeys, TheConfiguredHotkeyAndTheFixedCombinationStartCaptures)
 
 TEST_F(ProgramHotkeys, AHotkeyHeldByAnotherProgramLeavesTheFixedCombination)
 {
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_TRUE(other);
-    auto print = XKeysymToKeycode(other, XStringToKeysym("Print"));
-    XGrabKey(other, print, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
-    XSync(other, False);
-
+    KeyHolder other("Print");
+    ASSERT_TRUE(other.holds());
     ASSERT_TRUE(start_ready({ .arguments = { "--tray" } }));
     expect_capture_from("ctrl+shift+s");
-    XCloseDisplay(other);
+}
+
+TEST_F(ProgramHotkeys, EveryStartShowsThatTheHandedOverHotkeyNamesNoKey)
+{
+    hand_over_hotkey("Bogus");
+    expect_the_reason_on_every_start();
+}
+
+TEST_F(ProgramHotkeys, EveryStartShowsThatAnotherProgramHoldsTheHotkey)
+{
+    KeyHolder other("Print");
+    ASSERT_TRUE(other.holds());
+    expect_the_reason_on_every_start();
 }
 
 TEST_F(ProgramHotkeys, ClosingTheSettingsWindowHidesItAndKeepsTheProgram)

@@ -63,13 +63,27 @@ TEST_F(Hotkey, StartUpWithTheHotkeyHeldElsewhereKeepsTheFixedCombinationAndSaysW
     EXPECT_TRUE(m_other.is_held("Control+Shift+KeyS"));
 }
 
+TEST_F(Hotkey, TheStatusAskedForBeforeTheStartUpRegistrationIsItsOutcome)
+{
+    ASSERT_TRUE(m_other.grab("PrintScreen"));
+    auto outcome = std::make_shared<test::CallOutcome>();
+    auto invocation = test::make_call(app(), "shortcut_status", framework::Json::object(), outcome);
+    quillmark::shortcut_status_command(invocation);
+    EXPECT_FALSE(outcome->answered);
+
+    quillmark::register_startup_hotkeys(app());
+    ASSERT_TRUE(outcome->answered);
+    EXPECT_TRUE(outcome->ok);
+    EXPECT_EQ(outcome->value, "Клавиша занята другой программой: HotKey already registered: "
+                              "PrintScreen. Доступна кнопка «Сделать скриншот».");
+}
+
 TEST_F(Hotkey, StartUpWithAnUnacceptedTextFallsBackToTheFixedCombination)
 {
     for (std::string text : { "", " PrintScreen", "KeyS+Control", "Control+Shift", "IntlBackslash",
                               "Control++KeyS" }) {
         SCOPED_TRACE(text);
         start_with_hotkey(text);
-        state().shortcut_status_text.clear();
         quillmark::register_startup_hotkeys(app());
         EXPECT_EQ(status_text(), "Неподдерживаемая клавиша: " +
                                      framework::parse_hotkey(text).error() + available_button);

@@ -128,7 +128,7 @@ TEST_F(SaveSettings, AStoreThatCannotBeWrittenPutsTheOldHotkeyBack)
 
 TEST_F(SaveSettings, ASuccessfulSaveClearsTheStatusTextAndEndsListening)
 {
-    state().shortcut_status_text.replace(
+    state().shortcut_status_text.set_startup_failure(
         "Клавиша занята другой программой: x. Доступна кнопка «Сделать скриншот».");
     ASSERT_TRUE(quillmark::set_key_listening(app(), true).has_value());
     auto answer = save(new_record());
@@ -141,7 +141,7 @@ TEST_F(SaveSettings, AFailedSaveKeepsTheStatusTextAndListening)
 {
     std::string const status =
         "Клавиша занята другой программой: x. Доступна кнопка «Сделать скриншот».";
-    state().shortcut_status_text.replace(status);
+    state().shortcut_status_text.set_startup_failure(status);
     ASSERT_TRUE(quillmark::set_key_listening(app(), true).has_value());
     m_dir.write("user.reg", "not a registry file");
     auto answer = save(new_record());

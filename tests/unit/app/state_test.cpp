@@ -24,10 +24,6 @@ TEST(State, ReplacesAndClearsValues)
     EXPECT_EQ(state.current_capture.copy(), (CaptureRecord { "iVBO", -1920, 0, 3840, 1080 }));
     state.current_capture.clear();
     EXPECT_EQ(state.current_capture.copy(), std::nullopt);
-    state.shortcut_status_text.replace("busy");
-    EXPECT_EQ(state.shortcut_status_text.copy(), "busy");
-    state.shortcut_status_text.clear();
-    EXPECT_EQ(state.shortcut_status_text.copy(), "");
 }
 
 TEST(State, FlagsAnswerTheirOldValueOnExchange)

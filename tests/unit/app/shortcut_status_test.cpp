@@ -1,0 +1,64 @@
+#include "app/shortcut_status.h"
+
+#include "tests/unit/app/fake_app.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr auto failure = "Неподдерживаемая клавиша: Bogus. Доступна кнопка «Сделать скриншот».";
+
+std::shared_ptr<test::CallOutcome> ask(test::FakeApp& app, quillmark::ShortcutStatusText& status)
+{
+    auto outcome = std::make_shared<test::CallOutcome>();
+    status.answer(test::make_call(app, "shortcut_status", framework::Json::object(), outcome));
+    return outcome;
+}
+
+} // namespace
+
+TEST(ShortcutStatusText, AQuestionBeforeTheStartUpRegistrationIsAnsweredOnceItHasRun)
+{
+    test::FakeApp app;
+    quillmark::ShortcutStatusText status;
+    auto first = ask(app, status);
+    auto second = ask(app, status);
+    EXPECT_FALSE(first->answered);
+    EXPECT_FALSE(second->answered);
+
+    status.set_startup_failure(failure);
+    for (auto const& outcome : { first, second }) {
+        ASSERT_TRUE(outcome->answered);
+        EXPECT_TRUE(outcome->ok);
+        EXPECT_EQ(outcome->value, failure);
+    }
+}
+
+TEST(ShortcutStatusText, AfterTheStartUpRegistrationQuestionsAreAnsweredAtOnce)
+{
+    test::FakeApp app;
+    quillmark::ShortcutStatusText status;
+    status.set_startup_failure({});
+    struct Case {
+        char const* name;
+        std::string startup_failure;
+        bool cleared;
+        std::string answer;
+    };
+    Case const cases[] = { { "a start-up without failure", "", false, "" },
+                           { "a start-up failure", failure, false, failure },
+                           { "a start-up failure cleared by a save", failure, true, "" } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        status.set_startup_failure(c.startup_failure);
+        if (c.cleared)
+            status.clear();
+        auto outcome = ask(app, status);
+        ASSERT_TRUE(outcome->answered);
+        EXPECT_EQ(outcome->value, c.answer);
+        EXPECT_EQ(status.copy(), c.answer);
+    }
+}
