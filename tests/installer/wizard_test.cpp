@@ -1,0 +1,240 @@
+// The real package file and its uninstaller run as a person would, through their windows under
+// the test's X server, each in a machine of its own. Every page leaves a picture in the build's
+// e2e-artifacts folder.
+#include "tests/installer/sandbox.h"
+
+#include "tests/e2e/support/input.h"
+#include "tests/e2e/support/program.h"
+#include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tool.h"
+#include "tests/e2e/support/x_windows.h"
+#include "tests/support/poll_until.h"
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+using namespace installer_test;
+using namespace std::chrono_literals;
+
+constexpr std::string_view install_title = "Установка Quillmark";
+constexpr std::string_view uninstall_title = "Удаление Quillmark";
+constexpr std::string_view language_title = "Installer Language";
+constexpr std::string_view program_title = "Quillmark";
+
+// The access keys of the wizard's buttons "&Далее >", "&Готово" and the uninstaller's "Уд&алить".
+constexpr char const* next_key = "alt+Cyrillic_de";
+constexpr char const* finish_key = "alt+Cyrillic_ghe";
+constexpr char const* remove_key = "alt+Cyrillic_a";
+
+class Wizard : public Sandbox {
+  protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // No blinking cursor and no animations: a page that is done drawing stays still.
+        std::filesystem::create_directories(home() / ".config/gtk-3.0");
+        std::ofstream(home() / ".config/gtk-3.0/settings.ini")
+            << "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n";
+    }
+
+    e2e::Program& start(path const& program, std::vector<std::string> arguments = {})
+    {
+        m_programs.push_back(std::make_unique<e2e::Program>(
+            e2e::ProgramOptions { .program = program, .arguments = std::move(arguments) }));
+        return *m_programs.back();
+    }
+
+    // Waits for the window with the title to show and to be done drawing, gives it the keyboard
+    // and keeps a picture of it.
+    std::optional<e2e::WindowInfo> shown(std::string_view title, std::string_view label)
+    {
+        auto window = m_windows.wait_for_window(title, e2e::WindowState::Viewable);
+        if (!window || !e2e::wait_for_page(*window))
+            return std::nullopt;
+        e2e::focus_window(window->id);
+        e2e::save_window_screenshot(window->id, label);
+        return window;
+    }
+
+    // Presses a key on the wizard and waits until its page has changed and is done drawing.
+    void press_and_wait(e2e::WindowInfo const& window, std::string const& key)
+    {
+        auto before = e2e::read_window(window);
+        ASSERT_TRUE(before);
+        e2e::press_key(key);
+        ASSERT_TRUE(e2e::wait_for_change(window, *before));
+        ASSERT_TRUE(e2e::wait_for_page(window));
+    }
+
+    void save(e2e::WindowInfo const& window, std::string_view label)
+    {
+        e2e::save_window_screenshot(window.id, label);
+    }
+
+    // Types text into the field that has the keyboard focus, replacing what it selects.
+    static void type(std::string const& text)
+    {
+        e2e::run_tool_checked({ "xdotool", "type", "--delay", "10", text });
+    }
+
+    // The welcome and finish pages show the wizard picture down their left side; the framed
+    // pages have their white header band there.
+    static bool shows_picture(e2e::WindowInfo const& window)
+    {
+        auto shown = e2e::read_window(window);
+        if (!shown)
+            return false;
+        auto colour = shown->at(8, 8);
+        return colour.blue > colour.red + 80;
+    }
+
+    static bool user_registry_holds(std::string const& text)
+    {
+        return test::poll_until(
+            [&] { return content(user_registry()).find(text) != std::string::npos; }, 60s);
+    }
+
+    e2e::XWindows m_windows;
+    std::vector<std::unique_ptr<e2e::Program>> m_programs;
+};
+
+// The program the finish page started, ended again.
+void end_started_program(e2e::XWindows const& windows)
+{
+    for (auto const& window : windows.windows_titled(program_title))
+        if (window.pid)
+            ::kill(*window.pid, SIGTERM);
+}
+
+} // namespace
+
+TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
+{
+    // An earlier installation of this version: the previous-installation page shows.
+    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    auto& package = start(package_path());
+
+    auto window = shown(install_title, "1-welcome");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(shows_picture(*window));
+
+    press_and_wait(*window, "Return");
+    save(*window, "2-previous");
+    EXPECT_FALSE(shows_picture(*window));
+    // The first choice, "Добавить/Переустановить компоненты", installs over the earlier one.
+    press_and_wait(*window, next_key);
+    save(*window, "3-folder");
+
+    // The folder field has the keyboard focus with its text selected.
+    type("/opt/Test Apps/Quillmark");
+    press_and_wait(*window, next_key);
+    save(*window, "4-hotkey");
+
+    // PrintScreen is selected; four entries further down is F6.
+    for (int step = 0; step < 4; ++step)
+        e2e::press_key("Down");
+    press_and_wait(*window, next_key);
+    save(*window, "5-screenshots");
+
+    type("/mnt/home/Pictures/Shots");
+    // Past the browse button to the autostart check box, which is ticked.
+    e2e::press_key("Tab");
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    press_and_wait(*window, next_key);
+
+    // The install writes "Installer Language" last.
+    ASSERT_TRUE(user_registry_holds("\"Installer Language\"=\"1049\""));
+    ASSERT_TRUE(e2e::wait_for_page(*window));
+    save(*window, "6-progress");
+    EXPECT_FALSE(shows_picture(*window));
+    // Once the install is done Next has the keyboard focus; before it (Back is not available)
+    // is "&Детали...", which opens the details list.
+    e2e::press_key("shift+Tab");
+    press_and_wait(*window, "space");
+    save(*window, "7-progress-details");
+
+    press_and_wait(*window, next_key);
+    save(*window, "8-finish");
+    EXPECT_TRUE(shows_picture(*window));
+    // "Готово" with both options ticked: the program starts, the desktop launcher is made.
+    e2e::press_key(finish_key);
+    EXPECT_EQ(package.wait_for_exit(), 0) << package.standard_error();
+    EXPECT_TRUE(
+        m_windows.wait_for_window(program_title, e2e::WindowState::Viewable, 60s).has_value());
+    end_started_program(m_windows);
+
+    path const folder = "/opt/Test Apps/Quillmark";
+    EXPECT_TRUE(std::filesystem::exists(folder / "quillmark"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "uninstall"));
+    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
+              (std::vector<std::string> { "\"Hotkey\"=\"F6\"",
+                                          "\"Screenshots\"=\"/mnt/home/Pictures/Shots\"" }));
+    EXPECT_EQ(
+        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        (std::vector<std::string> {
+            "\"Quillmark\"=\"\\\"/opt/Test Apps/Quillmark/quillmark\\\" --tray\"" }));
+    EXPECT_TRUE(std::filesystem::is_directory("/mnt/home/Pictures/Shots"));
+    EXPECT_TRUE(std::filesystem::exists(autostart_entry()));
+    EXPECT_NE(content(desktop_entry()).find("/opt/Test Apps/Quillmark/quillmark"),
+              std::string::npos);
+}
+
+TEST_F(Wizard, CancelEndsTheInstallerWithExitCodeOneBeforeAnythingIsWritten)
+{
+    auto& package = start(package_path());
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+    save(*window, "folder");
+
+    // From the folder field through the browse button and Back, Next to "Отмена".
+    for (int step = 0; step < 4; ++step)
+        e2e::press_key("Tab");
+    e2e::press_key("space");
+    EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
+    EXPECT_FALSE(std::filesystem::exists(machine_registry()));
+    EXPECT_FALSE(std::filesystem::exists(menu_entry()));
+}
+
+TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
+{
+    // A silent install stores no language: the uninstaller asks for one first.
+    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    for (auto const* data : { "/mnt/home/.config/tech.tessaranvik.quillmark",
+                              "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
+        std::filesystem::create_directories(data);
+    auto& uninstaller = start("/opt/Quillmark/uninstall");
+
+    auto language = shown(language_title, "1-language");
+    ASSERT_TRUE(language);
+    e2e::press_key("Return");
+
+    auto window = shown(uninstall_title, "2-confirm");
+    ASSERT_TRUE(window);
+    // From "Удалить" back to the check box "Удалить данные приложения", ticked.
+    e2e::press_key("shift+Tab");
+    e2e::press_key("space");
+    save(*window, "3-confirm-ticked");
+    press_and_wait(*window, remove_key);
+    ASSERT_TRUE(
+        test::poll_until([] { return !std::filesystem::exists("/opt/Quillmark/quillmark"); }, 60s));
+    ASSERT_TRUE(e2e::wait_for_page(*window));
+    save(*window, "4-progress");
+
+    // "&Закрыть" has the keyboard focus once the uninstall is done.
+    e2e::press_key("Return");
+    EXPECT_EQ(uninstaller.wait_for_exit(), 0) << uninstaller.standard_error();
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
+    EXPECT_FALSE(std::filesystem::exists("/mnt/home/.config/tech.tessaranvik.quillmark"));
+    EXPECT_FALSE(std::filesystem::exists("/mnt/home/.local/share/tech.tessaranvik.quillmark"));
+    EXPECT_TRUE(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark").empty());
+    // The hand-over values are the main program's and stay.
+    EXPECT_FALSE(registry_section(user_registry(), "Software\\Quillmark").empty());
+}
