@@ -68,6 +68,11 @@ Result<App*> Builder::build(Context context, int argc, char** argv)
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv))
         return fail("GTK could not open the X display");
+    // The windows' WM_CLASS is the application identifier, which desktop launchers name as
+    // their StartupWMClass, so that a launcher and the windows it opened group together. Set
+    // after the start: GTK's start sets the class from the program name.
+    if (!context.identifier.empty())
+        gdk_set_program_class(context.identifier.c_str());
     mark_ui_thread();
     // Positions and sizes are physical pixels throughout.
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);

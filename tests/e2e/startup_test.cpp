@@ -44,6 +44,8 @@ TEST_F(ProgramStart, InTheTrayBothWindowsExistHiddenWithTheirTitlesAndSizes)
         EXPECT_EQ(window->height, c.height);
         EXPECT_EQ(window->depth, c.depth);
         EXPECT_EQ(window->pid, program.pid());
+        // The class the launchers' StartupWMClass names, so that they group with the windows.
+        EXPECT_EQ(window->window_class, "tech.tessaranvik.quillmark");
     }
     EXPECT_TRUE(program.is_running()) << program.standard_error();
     for (auto const& window : windows().viewable_windows())

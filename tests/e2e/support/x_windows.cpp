@@ -137,6 +137,10 @@ std::vector<WindowInfo> XWindows::windows() const
                 title = text_property(display, child, XA_WM_NAME, XA_STRING);
             info.title = title.value_or("");
             info.pid = pid_property(display, child, m_connection->net_wm_pid);
+            // WM_CLASS holds the instance name and then the class, each ending in a NUL.
+            auto wm_class = text_property(display, child, XA_WM_CLASS, XA_STRING).value_or("");
+            if (auto end = wm_class.find('\0'); end != std::string::npos)
+                info.window_class = wm_class.substr(end + 1, wm_class.find('\0', end + 1) - end - 1);
             found.push_back(std::move(info));
             visit(child);
         }

@@ -25,6 +25,7 @@ struct WindowInfo {
     int height = 0;
     int depth = 0;
     std::optional<pid_t> pid; // _NET_WM_PID
+    std::string window_class; // the class part of WM_CLASS
 };
 
 std::ostream& operator<<(std::ostream& out, WindowInfo const& window);
