@@ -169,6 +169,8 @@ Result<> DesktopUser::start(std::string const& program, std::span<std::string co
 {
     auto identity = identity_of(*this, m_gid, m_groups, m_environment);
     identity.folder = folder;
+    // It outlives the run: whoever reads the run's output must not wait for it.
+    identity.output = platform::ProgramOutput::Discarded;
     return platform::start_program_as(identity, program, arguments);
 }
 

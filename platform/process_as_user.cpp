@@ -162,8 +162,11 @@ Result<> start_program_as(ProgramIdentity const& identity, std::string const& pa
             report_error(report[1], errno);
             _exit(127);
         }
-        if (child == 0)
-            exec_prepared(start, report[1], -1, -1);
+        if (child == 0) {
+            int nowhere =
+                identity.output == ProgramOutput::Discarded ? ::open("/dev/null", O_WRONLY) : -1;
+            exec_prepared(start, report[1], nowhere, nowhere);
+        }
         _exit(0);
     }
     report_write.reset();

@@ -17,6 +17,15 @@ struct UserIds {
     std::vector<unsigned> groups;
 };
 
+// Where a started program's standard output and error go.
+enum class ProgramOutput {
+    // The caller's.
+    Inherited,
+    // Nowhere (/dev/null): a program that outlives the caller must not hold the caller's
+    // pipes open, or whoever reads them waits for that program to end.
+    Discarded,
+};
+
 // Who a started program runs as, and where.
 struct ProgramIdentity {
     // Nothing keeps the caller's ids; switching needs root.
@@ -26,10 +35,12 @@ struct ProgramIdentity {
     // The working folder; empty keeps the caller's. A folder that cannot be entered is left
     // as it is.
     std::string folder;
+    // For start_program_as; run_program_as collects both.
+    ProgramOutput output = ProgramOutput::Inherited;
 };
 
 // Starts the program file at path with arguments as identity says, its standard input empty
-// and its standard output and error the caller's, and does not wait for it: an intermediate
+// and its standard output and error as identity says, and does not wait for it: an intermediate
 // process that is reaped at once makes it init's child. Fails with the system's text when the
 // ids cannot be taken or the program cannot be started.
 Result<> start_program_as(ProgramIdentity const& identity, std::string const& path,
