@@ -1,0 +1,51 @@
+#include "setup/launch.h"
+
+#include "platform/process.h"
+#include "platform/process_scan.h"
+
+#include <csignal>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace quillmark_setup {
+
+static constexpr auto end_wait_limit = std::chrono::seconds(3);
+
+static std::vector<int> running_main_programs()
+{
+    auto const user = ::getuid();
+    std::vector<int> pids;
+    for (auto const& process : platform::processes_named("quillmark")) {
+        if (process.owner_uid == user)
+            pids.push_back(process.pid);
+    }
+    return pids;
+}
+
+// A killed program lets go of its single-instance lock only once it has ended: a new start
+// before that would hand over to the dying one. So the kill is waited for, within a bound.
+static void kill_running_main_programs()
+{
+    auto pids = running_main_programs();
+    for (int pid : pids)
+        (void)::kill(pid, SIGKILL);
+    auto const deadline = std::chrono::steady_clock::now() + end_wait_limit;
+    while (!pids.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pids = running_main_programs();
+    }
+}
+
+Result<> launch_installed_program(State& state)
+{
+    auto program = state.installed_exe.copy();
+    if (!program)
+        return fail("Сначала завершите установку");
+    kill_running_main_programs();
+    return platform::start_program(*program, {});
+}
+
+} // namespace quillmark_setup

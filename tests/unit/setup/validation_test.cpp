@@ -1,0 +1,75 @@
+#include "setup/validation.h"
+
+#include <gtest/gtest.h>
+
+using quillmark_setup::Choices;
+using quillmark_setup::validate_choices;
+
+TEST(Validation, AcceptsFullPathsToAFolderOfItsOwn)
+{
+    struct Case {
+        std::string_view path;
+        bool accepted;
+    };
+    Case const cases[] = {
+        { "/opt/Quillmark", true },
+        { "/opt/Quillmark/", true },
+        { "/a", true },
+        { "/home/me/My Shots", true },
+        { "/home/me/../other", true },
+        { "/home/me/\xff\xfe", true }, // Bytes are the file system's business.
+        { "/", false },
+        { "//", false },
+        { "///", false },
+        { "", false },
+        { "opt/Quillmark", false },
+        { "./Quillmark", false },
+        { "~/Quillmark", false },
+        { "/opt/\"Quillmark\"", false },
+        { "/opt/Quill\nmark", false },
+        { "/opt/Quill\rmark", false },
+        { "C:\\Program Files\\Quillmark", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(quillmark_setup::is_acceptable_folder(c.path), c.accepted);
+        Choices install { std::string(c.path), "PrintScreen", "/home/me/Shots", false, false };
+        Choices folder { "/opt/Quillmark", "PrintScreen", std::string(c.path), false, false };
+        for (auto const& choices : { install, folder }) {
+            auto checked = validate_choices(choices);
+            EXPECT_EQ(checked ? "" : checked.error(), c.accepted ? "" : "Укажите полный путь к отдельной папке.");
+        }
+    }
+}
+
+TEST(Validation, AcceptsWhatTheHotkeyParserAccepts)
+{
+    struct Case {
+        std::string_view hotkey;
+        bool accepted;
+    };
+    Case const cases[] = {
+        { "PrintScreen", true },
+        { "Control+Shift+KeyS", true },
+        { "Control+Alt+Shift+Super+F5", true },
+        { "PageUp", true },
+        { "", false },
+        { "Control+Shift", false },
+        { "Control++KeyS", false },
+        { "KeyS+Control", false },
+        { "Unidentified", false },
+        { "Nonsense", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.hotkey);
+        auto checked = validate_choices({ "/opt/Q", std::string(c.hotkey), "/s/x", false, false });
+        EXPECT_EQ(checked ? "" : checked.error(), c.accepted ? "" : "Эта клавиша не поддерживается.");
+    }
+}
+
+TEST(Validation, ChecksTheFoldersBeforeTheHotkey)
+{
+    auto checked = validate_choices({ "/", "", "/s", false, false });
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(), "Укажите полный путь к отдельной папке.");
+}
