@@ -6,7 +6,7 @@
 
 #include "framework/app.h"
 #include "framework/core_access_grant.h"
-#include "tests/support/file_bytes.h"
+#include "tests/bench/support/process_memory.h"
 
 #include "embedded/bench_bridge_pages.h"
 
@@ -15,9 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,59 +46,6 @@ double median(std::vector<double> values)
         return 0;
     std::ranges::sort(values);
     return values[values.size() / 2];
-}
-
-// The Pss line of a process's smaps_rollup, in KiB; 0 when it cannot be read.
-long pss_kib(pid_t pid)
-{
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line))
-        if (line.starts_with("Pss:"))
-            return std::strtol(line.c_str() + 4, nullptr, 10);
-    return 0;
-}
-
-struct ProcessInfo {
-    pid_t parent;
-    std::string name;
-};
-
-std::map<pid_t, ProcessInfo> all_processes()
-{
-    std::map<pid_t, ProcessInfo> processes;
-    DIR* proc = opendir("/proc");
-    while (auto* entry = readdir(proc)) {
-        auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (pid <= 0)
-            continue;
-        auto text = test::file_bytes("/proc/" + std::to_string(pid) + "/stat");
-        auto open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        auto parent = static_cast<pid_t>(std::strtol(text.c_str() + close + 4, nullptr, 10));
-        processes[pid] = { parent, text.substr(open + 1, close - open - 1) };
-    }
-    closedir(proc);
-    return processes;
-}
-
-void print_process_tree_pss()
-{
-    auto processes = all_processes();
-    std::vector<pid_t> tree { getpid() };
-    for (std::size_t i = 0; i < tree.size(); ++i)
-        for (auto const& [pid, info] : processes)
-            if (info.parent == tree[i])
-                tree.push_back(pid);
-    long total = 0;
-    for (auto pid : tree) {
-        auto pss = pss_kib(pid);
-        total += pss;
-        std::printf("  PSS %-22s %8.1f MiB\n", processes[pid].name.c_str(), pss / 1024.0);
-    }
-    std::printf("  PSS of the process tree  %8.1f MiB (%zu processes)\n", total / 1024.0,
-                tree.size());
 }
 
 struct Figures {
@@ -230,7 +174,7 @@ int main(int argc, char** argv)
     builder.invoke_handler(handle).setup([](App&) -> Result<> {
         figures.setup_ms = since_start_ms();
         std::printf("with two windows loaded:\n");
-        print_process_tree_pss();
+        bench::print_process_tree_pss(getpid());
         return {};
     });
     auto app = builder.build(std::move(context), argc, argv);

@@ -1,0 +1,193 @@
+#include "setup/commands.h"
+
+#include "setup/install_worker.h"
+#include "setup/state.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/wait_for_file.h"
+#include "tests/unit/app/fake_app.h"
+#include "tests/unit/app/settings_store_fixture.h"
+
+#include <sys/stat.h>
+
+#include <future>
+
+using test::CallOutcome;
+
+namespace {
+
+platform::ElevatedOutcome run_directly(std::string const& program, std::span<std::string const> arguments)
+{
+    auto outcome = platform::run_program_and_wait(program, arguments);
+    if (auto const* exited = std::get_if<platform::ProgramExited>(&outcome))
+        return *exited;
+    return std::get<platform::ProgramNotStarted>(outcome);
+}
+
+framework::Context setup_window_only()
+{
+    framework::Context context;
+    framework::WindowDefinition window;
+    window.label = "main";
+    context.windows.push_back(window);
+    return context;
+}
+
+// The setup program's records on an application without GTK, in a private home, installing
+// the stand-in package.
+class SetupCommands : public SettingsStores {
+  protected:
+    SetupCommands() : m_app(setup_window_only())
+    {
+        std::filesystem::create_directories(m_dir / "tmp");
+        m_env.set("TMPDIR", (m_dir / "tmp").string());
+        m_env.set("STANDIN_STARTED_LOG", (m_dir / "started.log").string());
+        m_package = test::file_bytes(QUILLMARK_STANDIN_PACKAGE);
+        m_app.state().manage(std::make_shared<quillmark_setup::State>());
+        m_app.state().manage(std::make_shared<quillmark_setup::Installer>(quillmark_setup::Installer {
+            { reinterpret_cast<std::uint8_t const*>(m_package.data()), m_package.size() },
+            [this](std::string const& program, std::span<std::string const> arguments) {
+                if (m_hold_install)
+                    m_release_install.get_future().wait();
+                return run_directly(program, arguments);
+            } }));
+    }
+
+    // Calls a command as the page would and waits for its answer.
+    std::shared_ptr<CallOutcome> call(std::string command, framework::Json payload = framework::Json::object())
+    {
+        auto outcome = std::make_shared<CallOutcome>();
+        auto invocation = test::make_call(m_app, std::move(command), std::move(payload), outcome);
+        EXPECT_TRUE(quillmark_setup::setup_invoke_handler(invocation));
+        return outcome;
+    }
+    framework::Json answer(std::shared_ptr<CallOutcome> const& outcome, bool ok)
+    {
+        EXPECT_TRUE(outcome->wait());
+        EXPECT_EQ(outcome->ok, ok) << outcome->value;
+        return outcome->value;
+    }
+    framework::Json choices() const
+    {
+        return { { "install", (m_dir / "opt/Quillmark").string() },
+                 { "hotkey", "Control+Shift+KeyS" },
+                 { "folder", (m_dir / "Shots").string() },
+                 { "autostart", false } };
+    }
+    ~SetupCommands() override
+    {
+        if (m_hold_install && !m_released)
+            m_release_install.set_value(); // A failed test must not leave the install waiting.
+    }
+    void release_install()
+    {
+        m_released = true;
+        m_release_install.set_value();
+    }
+    quillmark_setup::State& state() { return m_app.state<quillmark_setup::State>(); }
+
+    test::FakeApp m_app;
+    std::string m_package;
+    bool m_hold_install = false;
+    bool m_released = false;
+    std::promise<void> m_release_install;
+};
+
+} // namespace
+
+TEST_F(SetupCommands, HandlesExactlyItsFiveCommands)
+{
+    for (std::string name : { "setup_Close", "SETUP_DEFAULTS", "setup_closed", "setup", "settings", "" }) {
+        SCOPED_TRACE(name);
+        auto outcome = std::make_shared<CallOutcome>();
+        auto invocation = test::make_call(m_app, name, framework::Json::object(), outcome);
+        EXPECT_FALSE(quillmark_setup::setup_invoke_handler(invocation));
+        EXPECT_FALSE(outcome->answered);
+    }
+    auto defaults = answer(call("setup_defaults"), true);
+    EXPECT_EQ(defaults, (framework::Json { { "install", "/opt/Quillmark" },
+                                           { "hotkey", "PrintScreen" },
+                                           { "folder", default_folder() },
+                                           { "autostart", false },
+                                           { "telemetry", true } }));
+}
+
+TEST_F(SetupCommands, RejectsInstallArgumentsItCannotReadWithTheFrameworksText)
+{
+    struct Case {
+        framework::Json payload;
+        std::string error;
+    };
+    auto without_hotkey = choices();
+    without_hotkey.erase("hotkey");
+    Case const cases[] = {
+        { framework::Json::object(), "Command setup_install is missing the argument value" },
+        { { { "value", without_hotkey } },
+          "Command setup_install has an invalid argument value: missing field `hotkey`" },
+        { { { "value", { "/opt/Q", "F5" } } },
+          "Command setup_install has an invalid argument value: invalid length 2, expected struct "
+          "Choices with 5 elements" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        EXPECT_EQ(answer(call("setup_install", c.payload), false), c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "opt"));
+}
+
+TEST_F(SetupCommands, RefusesASecondInstallWhileOneRunsButChecksItsInputFirst)
+{
+    m_hold_install = true;
+    auto first = call("setup_install", { { "value", choices() } });
+    ASSERT_TRUE(test::poll_until([&] { return state().installing.is_set(); }, std::chrono::seconds(10)));
+
+    EXPECT_EQ(answer(call("setup_install", { { "value", choices() } }), false), "Установка уже выполняется");
+    auto bad = choices();
+    bad["folder"] = "relative/Shots";
+    EXPECT_EQ(answer(call("setup_install", { { "value", bad } }), false), "Укажите полный путь к отдельной папке.");
+    bad = choices();
+    bad["hotkey"] = "";
+    EXPECT_EQ(answer(call("setup_install", { { "value", bad } }), false), "Эта клавиша не поддерживается.");
+
+    // Neither closing the window nor "setup_close" ends the program meanwhile.
+    EXPECT_EQ(answer(call("setup_close"), true), nullptr);
+    framework::CloseRequest request;
+    quillmark_setup::guard_close_while_installing(
+        m_app, m_app.fake_window("main"), { framework::WindowEvent::Kind::CloseRequested, &request });
+    EXPECT_TRUE(request.is_prevented());
+    EXPECT_TRUE(m_app.exit_codes().empty());
+
+    release_install();
+    EXPECT_EQ(answer(first, true), nullptr);
+    EXPECT_FALSE(state().installing.is_set());
+    EXPECT_EQ(state().installed_exe.copy(), (m_dir / "opt/Quillmark/quillmark").string());
+}
+
+TEST_F(SetupCommands, EndsWithExitCodeZeroOnCloseWhenNoInstallRuns)
+{
+    EXPECT_EQ(answer(call("setup_close"), true), nullptr);
+    framework::CloseRequest request;
+    quillmark_setup::guard_close_while_installing(
+        m_app, m_app.fake_window("main"), { framework::WindowEvent::Kind::CloseRequested, &request });
+    EXPECT_FALSE(request.is_prevented());
+    quillmark_setup::guard_close_while_installing(m_app, m_app.fake_window("main"),
+                                                  { framework::WindowEvent::Kind::Focused, nullptr });
+    EXPECT_EQ(m_app.exit_codes(), (std::vector<int> { 0, 0 }));
+}
+
+TEST_F(SetupCommands, LaunchesOnlyAnInstalledProgramAndThenEnds)
+{
+    EXPECT_EQ(answer(call("setup_launch"), false), "Сначала завершите установку");
+    EXPECT_TRUE(m_app.exit_codes().empty());
+
+    // A program that cannot be started: the system's text, and the setup program goes on.
+    m_dir.write("not-executable", "");
+    state().installed_exe.replace((m_dir / "not-executable").string());
+    EXPECT_EQ(answer(call("setup_launch"), false), "Permission denied (os error 13)");
+    EXPECT_TRUE(m_app.exit_codes().empty());
+
+    EXPECT_EQ(answer(call("setup_install", { { "value", choices() } }), true), nullptr);
+    EXPECT_EQ(answer(call("setup_launch"), true), nullptr);
+    EXPECT_EQ(test::wait_for_file(m_dir / "started.log"), "started \n");
+    EXPECT_EQ(m_app.exit_codes(), std::vector<int> { 0 });
+}
