@@ -36,6 +36,11 @@ class Wizard : public Sandbox {
         Sandbox::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The access keys are Cyrillic letters: the keyboard gets them as a Russian layout has
+        // them, so that no key needs to be remapped while it is pressed.
+        ASSERT_TRUE(e2e::run_tool_checked({ "xmodmap", "-e", "keycode any = Cyrillic_de", "-e",
+                                            "keycode any = Cyrillic_ghe", "-e",
+                                            "keycode any = Cyrillic_a" }));
         // No blinking cursor and no animations: a page that is done drawing stays still.
         std::filesystem::create_directories(home() / ".config/gtk-3.0");
         std::ofstream(home() / ".config/gtk-3.0/settings.ini")
@@ -201,6 +206,45 @@ TEST_F(Wizard, CancelEndsTheInstallerWithExitCodeOneBeforeAnythingIsWritten)
     EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
     EXPECT_FALSE(std::filesystem::exists(machine_registry()));
     EXPECT_FALSE(std::filesystem::exists(menu_entry()));
+}
+
+TEST_F(Wizard, AnsweringTheRunningProgramQuestionWithCancelAbortsWithExitCodeTwo)
+{
+    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    auto& running = start("/opt/Quillmark/quillmark");
+    ASSERT_TRUE(m_windows.wait_for_window(program_title, e2e::WindowState::Viewable, 60s));
+    auto& package = start(package_path());
+
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+    // The earlier installation, the folder, the hotkey and the screenshots pages as they are.
+    for (int page = 0; page < 4; ++page)
+        press_and_wait(*window, next_key);
+
+    auto question = m_windows.wait_for_viewable(
+        [&](e2e::WindowInfo const& seen) {
+            return seen.title == install_title && seen.id != window->id;
+        },
+        "the running-program question");
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(e2e::wait_for_page(*question));
+    e2e::focus_window(question->id);
+    save(*question, "question");
+    // From "OK" to "Отмена".
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+
+    ASSERT_TRUE(m_windows.wait_for_window(install_title, e2e::WindowState::Viewable));
+    ASSERT_TRUE(
+        test::poll_until([&] { return m_windows.windows_titled(install_title).size() == 1; }, 30s));
+    ASSERT_TRUE(e2e::wait_for_page(*window));
+    save(*window, "aborted");
+    // "&Закрыть" has the keyboard focus.
+    e2e::press_key("Return");
+    EXPECT_EQ(package.wait_for_exit(), 2) << package.standard_error();
+    EXPECT_TRUE(running.is_running());
+    EXPECT_TRUE(content(user_registry()).find("Installer Language") == std::string::npos);
 }
 
 TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
