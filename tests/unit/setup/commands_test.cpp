@@ -3,6 +3,7 @@
 #include "setup/install_worker.h"
 #include "setup/state.h"
 #include "tests/support/file_bytes.h"
+#include "tests/unit/setup/run_directly.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/wait_for_file.h"
 #include "tests/unit/app/fake_app.h"
@@ -15,14 +16,6 @@
 using test::CallOutcome;
 
 namespace {
-
-platform::ElevatedOutcome run_directly(std::string const& program, std::span<std::string const> arguments)
-{
-    auto outcome = platform::run_program_and_wait(program, arguments);
-    if (auto const* exited = std::get_if<platform::ProgramExited>(&outcome))
-        return *exited;
-    return std::get<platform::ProgramNotStarted>(outcome);
-}
 
 framework::Context setup_window_only()
 {
@@ -49,7 +42,7 @@ class SetupCommands : public SettingsStores {
             [this](std::string const& program, std::span<std::string const> arguments) {
                 if (m_hold_install)
                     m_release_install.get_future().wait();
-                return run_directly(program, arguments);
+                return test::run_directly(program, arguments);
             } }));
     }
 

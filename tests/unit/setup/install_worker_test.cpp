@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "tests/support/file_bytes.h"
+#include "tests/unit/setup/run_directly.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
 #include <sched.h>
@@ -13,15 +14,6 @@ using quillmark_setup::Choices;
 using quillmark_setup::Installer;
 
 namespace {
-
-// Runs the package as it is, without asking: what root gets, for any user.
-platform::ElevatedOutcome run_directly(std::string const& program, std::span<std::string const> arguments)
-{
-    auto outcome = platform::run_program_and_wait(program, arguments);
-    if (auto const* exited = std::get_if<platform::ProgramExited>(&outcome))
-        return *exited;
-    return std::get<platform::ProgramNotStarted>(outcome);
-}
 
 std::optional<platform::RegistryValue> user_value(std::string_view key, std::string_view name)
 {
@@ -45,7 +37,7 @@ class InstallWorker : public SettingsStores {
         m_env.set("STANDIN_PACKAGE_LOG", (m_dir / "package.log").string());
         m_package = test::file_bytes(QUILLMARK_STANDIN_PACKAGE);
         m_installer.package = { reinterpret_cast<std::uint8_t const*>(m_package.data()), m_package.size() };
-        m_installer.run_elevated = run_directly;
+        m_installer.run_elevated = test::run_directly;
     }
 
     Choices choices() const
@@ -126,7 +118,7 @@ TEST_F(InstallWorker, FailsWithTheTextOfTheRunAndTouchesNothingElse)
         m_env.set("STANDIN_PACKAGE_NO_PROGRAM", c.program_installed ? std::nullopt : std::optional<std::string>("1"));
         m_env.set("FAKE_PKEXEC", std::string(c.pkexec));
         m_env.set("PATH", c.pkexec == "missing" ? m_dir.path().string() : (m_dir / "bin").string() + ":/usr/bin:/bin");
-        m_installer.run_elevated = c.pkexec.empty() ? run_directly : platform::run_through_pkexec;
+        m_installer.run_elevated = c.pkexec.empty() ? test::run_directly : platform::run_through_pkexec;
         auto installed = install(choices());
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error(), c.error);
@@ -192,7 +184,7 @@ TEST_F(InstallWorker, GivesEveryRunATemporaryFolderOfItsOwn)
         EXPECT_EQ(::stat(folder.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u);
         EXPECT_EQ(test::file_bytes(program), m_package);
-        return run_directly(program, arguments);
+        return test::run_directly(program, arguments);
     };
     auto installed = install(choices());
     ASSERT_TRUE(installed) << installed.error();
