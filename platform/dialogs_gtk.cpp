@@ -190,6 +190,13 @@ void show_information_message(std::string const& title, std::string const& text)
     GtkWidget* message = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                 GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(message), title.c_str());
+    // GTK 3 shows a message's type by no picture of its own any more; the information icon is
+    // put in by hand.
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-information", GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(message), icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(icon);
     gtk_window_set_position(GTK_WINDOW(message), GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(message));
     gtk_widget_destroy(message);
