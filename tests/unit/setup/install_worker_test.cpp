@@ -137,6 +137,10 @@ TEST_F(InstallWorker, RefusesAScreenshotsFolderItCannotCreateOrWriteBeforeInstal
     auto installed = install(c);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error(), "Нет доступа к папке скриншотов: Not a directory (os error 20)");
+    c.folder = (m_dir / std::string(300, 'x')).string();
+    installed = install(c);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), "Нет доступа к папке скриншотов: File name too long (os error 36)");
 
     auto const locked = m_dir / "locked";
     std::filesystem::create_directories(locked);
