@@ -1,0 +1,146 @@
+// The installed uninstaller run without its confirm page: what it removes, and what it leaves.
+#include "tests/installer/sandbox.h"
+
+#include "platform/process_as_user.h"
+#include "platform/process_scan.h"
+#include "platform/registry.h"
+#include "tests/support/poll_until.h"
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+using namespace installer_test;
+using namespace std::chrono_literals;
+
+constexpr char const* uninstaller = "/opt/Quillmark/uninstall";
+constexpr char const* uninstall_key =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark";
+constexpr char const* run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class Uninstall : public Sandbox {
+  protected:
+    // An installation with launchers, autostart, an "Installer Language", data folders and
+    // things of the user's own beside them.
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(install({ "/S" }).exit_code, 0);
+        set_user_text(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
+        set_user_text("Software\\tessaranvik\\Quillmark", "Installer Language", "1049");
+        for (auto const* folder : { "/mnt/home/.config/tech.tessaranvik.quillmark",
+                                    "/mnt/home/.local/share/tech.tessaranvik.quillmark",
+                                    "/mnt/home/.local/share/Quillmark" })
+            std::filesystem::create_directories(folder);
+        std::ofstream("/mnt/home/.local/share/Quillmark/settings.json") << "{}";
+        std::ofstream("/mnt/home/Documents/Quillmark/Screenshots/Screenshot-1.png") << "png";
+        std::ofstream("/opt/Quillmark/notes.txt") << "mine";
+        // A launcher the user pointed at another program is the user's.
+        std::filesystem::create_directories("/usr/local/share/applications/Quillmark");
+        std::ofstream("/usr/local/share/applications/Quillmark/Quillmark.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/true\n";
+    }
+
+    static void set_user_text(std::string const& key, std::string const& name,
+                              std::string const& text)
+    {
+        auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
+                                                    platform::RegistryAccess::Full);
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
+    }
+
+    static bool has_key(platform::RegistryRoot root, std::string const& key)
+    {
+        return platform::open_registry_key(root, key, platform::RegistryAccess::Read).has_value();
+    }
+
+    // What never goes: the user's own things.
+    static void expect_the_users_things_stay()
+    {
+        EXPECT_EQ(content("/opt/Quillmark/notes.txt"), "mine");
+        EXPECT_EQ(content("/mnt/home/.local/share/Quillmark/settings.json"), "{}");
+        EXPECT_EQ(content("/mnt/home/Documents/Quillmark/Screenshots/Screenshot-1.png"), "png");
+        EXPECT_NE(content("/usr/local/share/applications/Quillmark/Quillmark.desktop")
+                      .find("Exec=/usr/bin/true"),
+                  std::string::npos);
+        EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark").size(), 2u)
+            << "the hand-over values stay";
+    }
+};
+
+} // namespace
+
+TEST_F(Uninstall, RemovesTheProgramItsLaunchersAndAutostartButNoData)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool update;
+    };
+    Case const cases[] = {
+        { { "/S" }, false },
+        // Passive: the progress page alone, closing by itself.
+        { { "/P" }, false },
+        // Update mode: only the program's files and the uninstall entry.
+        { { "/S", "/UPDATE" }, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        auto done = run(uninstaller, c.arguments);
+        ASSERT_EQ(done.exit_code, 0) << done.errors;
+
+        for (auto const* file : { "quillmark", "quillmark.png", "uninstall" })
+            EXPECT_FALSE(std::filesystem::exists(path("/opt/Quillmark") / file)) << file;
+        EXPECT_FALSE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+        EXPECT_EQ(std::filesystem::exists(menu_entry()), c.update);
+        EXPECT_EQ(std::filesystem::exists(desktop_entry()), c.update);
+        EXPECT_EQ(std::filesystem::exists(autostart_entry()), c.update);
+        EXPECT_EQ(registry_section(user_registry(), run_key).size(), c.update ? 1u : 0u);
+        // Without "Удалить данные приложения" the data and the installer's keys stay.
+        EXPECT_TRUE(
+            has_key(platform::RegistryRoot::LocalMachine, "Software\\tessaranvik\\Quillmark"));
+        EXPECT_EQ(registry_section(user_registry(), "Software\\tessaranvik\\Quillmark").size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists("/mnt/home/.config/tech.tessaranvik.quillmark"));
+        EXPECT_TRUE(std::filesystem::exists("/mnt/home/.local/share/tech.tessaranvik.quillmark"));
+        expect_the_users_things_stay();
+    }
+}
+
+TEST_F(Uninstall, RemovesTheInstallFolderWhenNothingElseIsInIt)
+{
+    std::filesystem::remove("/opt/Quillmark/notes.txt");
+    // Run in place for another folder, as the package runs an earlier version's uninstaller.
+    std::filesystem::copy_file(uninstaller, "/mnt/tmp/uninstall");
+    auto done = run("/mnt/tmp/uninstall", { "/S", "_?=/opt/Quillmark" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
+}
+
+TEST_F(Uninstall, ThatCannotCloseTheRunningProgramRemovesNothing)
+{
+    // Another user's program, seen from an uninstaller that is root only in a user namespace of
+    // its own.
+    std::filesystem::copy_file("/bin/sleep", "/opt/Quillmark/quillmark",
+                               std::filesystem::copy_options::overwrite_existing);
+    platform::ProgramIdentity nobody;
+    nobody.ids = platform::UserIds { .uid = 65534, .gid = 65534, .groups = { 65534 } };
+    ASSERT_TRUE(platform::start_program_as(nobody, "/opt/Quillmark/quillmark",
+                                           std::vector<std::string> { "60" }));
+    ASSERT_TRUE(test::poll_until(
+        [] { return !platform::processes_running_program("/opt/Quillmark/quillmark").empty(); },
+        10s));
+
+    auto done = run("/usr/bin/unshare", { "--user", "--map-root-user", uninstaller, "/S" });
+    for (auto const& process : platform::processes_running_program("/opt/Quillmark/quillmark"))
+        ::kill(process.pid, SIGKILL);
+    EXPECT_EQ(done.exit_code, 2) << done.errors;
+    EXPECT_EQ(done.output, "Нет прав на закрытие Quillmark, закройте его и попробуйте снова\n");
+    EXPECT_TRUE(std::filesystem::exists(uninstaller));
+    EXPECT_TRUE(std::filesystem::exists(menu_entry()));
+    EXPECT_TRUE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+}
