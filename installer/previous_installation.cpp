@@ -16,8 +16,6 @@ namespace installer {
 
 namespace {
 
-constexpr int msi_user_cancelled = 1602;
-
 std::optional<std::array<unsigned long, 3>> version_numbers(std::string_view text)
 {
     std::array<unsigned long, 3> numbers {};
@@ -134,8 +132,9 @@ PreviousRemoval remove_previous_installation(PreviousInstallation const& previou
         }
         return PreviousRemoval::Removed;
     }
-    if (code == static_cast<int>(ExitCode::Cancelled) ||
-        (previous.is_msi && code == msi_user_cancelled))
+    // The installer service's own "cancelled" code, 1602, cannot reach a Linux parent, whose exit
+    // codes are a byte: a cancelled uninstaller of either kind ends with 1.
+    if (code == static_cast<int>(ExitCode::Cancelled))
         return PreviousRemoval::Cancelled;
     return PreviousRemoval::Failed;
 }

@@ -35,7 +35,7 @@ std::optional<PreviousInstallation> find_previous_installation();
 
 enum class PreviousRemoval {
     Removed,
-    // The earlier uninstaller was cancelled (exit code 1, or 1602 from the installer service).
+    // The earlier uninstaller was cancelled (exit code 1).
     Cancelled,
     Failed,
 };
