@@ -81,6 +81,25 @@ int run_package(CommandLine const& command_line, Payload const& payload, Desktop
     return finish(install(run, choices, sink), modes.kind);
 }
 
+// The main program's updater writes a downloaded package as "package" into a private folder
+// "updater-XXXXXX" of its user's temporary folder and leaves that folder to the package: an
+// update removes its own file and the folder then. A package anywhere else is left alone.
+void remove_updater_copy(std::string const& own_path, DesktopUser const& user)
+{
+    auto folder = platform::parent_folder(own_path);
+    auto folder_name = folder.substr(folder.rfind('/') + 1);
+    auto temporary = user.variable("TMPDIR").value_or("");
+    if (!platform::is_absolute_path(temporary))
+        temporary = "/tmp";
+    while (temporary.size() > 1 && temporary.ends_with('/'))
+        temporary.pop_back();
+    if (own_path.substr(own_path.rfind('/') + 1) != "package" ||
+        !folder_name.starts_with("updater-") || platform::parent_folder(folder) != temporary)
+        return;
+    (void)platform::remove_file(own_path);
+    (void)platform::remove_empty_folder(folder);
+}
+
 int run_uninstaller(CommandLine const& command_line, std::string const& own_path,
                     DesktopUser const& user)
 {
@@ -130,7 +149,10 @@ int engine_main(int argc, char** argv)
     auto payload = read_payload(*own_path);
     if (!payload || !*payload)
         return failed(payload ? damaged_package_text() : payload.error());
-    return run_package(command_line, **payload, user, runtime);
+    auto code = run_package(command_line, **payload, user, runtime);
+    if (command_line.modes.update)
+        remove_updater_copy(*own_path, user);
+    return code;
 }
 
 } // namespace installer

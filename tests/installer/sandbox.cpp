@@ -43,36 +43,49 @@ std::string content(path const& file)
     return test::file_bytes(file);
 }
 
-void Sandbox::SetUp()
+bool PrivateMachine::enter()
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the package installs for all users and needs root";
-    if (!enter_private_mounts())
-        GTEST_SKIP() << "no private mount namespace can be made here";
+    if (::geteuid() != 0 || !enter_private_mounts())
+        return false;
     for (auto const* folder : fresh_folders)
-        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", 0, "mode=0755"), 0) << folder;
-    std::filesystem::create_directories(home() / "Documents");
-    std::filesystem::create_directories(home() / ".config");
+        EXPECT_EQ(::mount("tmpfs", folder, "tmpfs", 0, "mode=0755"), 0) << folder;
+    auto home = installer_test::home();
+    std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(home / ".config");
     std::filesystem::create_directories("/mnt/machine");
     std::filesystem::create_directories("/mnt/tmp");
-    m_env.set("HOME", home().string());
-    m_env.set("XDG_CONFIG_HOME", (home() / ".config").string());
-    m_env.set("XDG_DATA_HOME", (home() / ".local/share").string());
+    m_env.set("HOME", home.string());
+    m_env.set("XDG_CONFIG_HOME", (home / ".config").string());
+    m_env.set("XDG_DATA_HOME", (home / ".local/share").string());
     m_env.set("QUILLMARK_HKCU_FILE", std::nullopt);
     m_env.set("QUILLMARK_HKLM_FILE", machine_registry().string());
     m_env.set("TMPDIR", "/mnt/tmp");
     m_env.set("PKEXEC_UID", std::nullopt);
     m_env.set("SUDO_UID", std::nullopt);
-    std::ofstream(home() / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    return true;
 }
 
-void Sandbox::TearDown()
+void PrivateMachine::leave()
 {
     for (auto const* folder : fresh_folders)
         ::umount2(folder, MNT_DETACH);
 }
 
-Finished Sandbox::run(path const& program, std::vector<std::string> const& arguments)
+void Sandbox::SetUp()
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the package installs for all users and needs root";
+    if (!m_machine.enter())
+        GTEST_SKIP() << "no private mount namespace can be made here";
+}
+
+void Sandbox::TearDown()
+{
+    m_machine.leave();
+}
+
+Finished run(path const& program, std::vector<std::string> const& arguments)
 {
     auto finished = platform::run_program_as({}, program.string(), arguments);
     EXPECT_TRUE(finished) << program << ": " << finished.error();
@@ -83,7 +96,7 @@ Finished Sandbox::run(path const& program, std::vector<std::string> const& argum
              .errors = finished->errors };
 }
 
-std::vector<std::string> Sandbox::registry_section(path const& file, std::string const& key)
+std::vector<std::string> registry_section(path const& file, std::string const& key)
 {
     auto text = content(file);
     std::vector<std::string> lines;

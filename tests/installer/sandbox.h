@@ -17,6 +17,32 @@ using std::filesystem::path;
 path package_path();
 path packed_main_program();
 
+// The places of a private machine (below).
+inline path home()
+{
+    return "/mnt/home";
+}
+inline path machine_registry()
+{
+    return "/mnt/machine/HKEY_LOCAL_MACHINE.reg";
+}
+inline path user_registry()
+{
+    return "/mnt/home/.config/quillmark/HKEY_CURRENT_USER.reg";
+}
+inline path desktop_entry()
+{
+    return "/mnt/home/Desktop/Quillmark.desktop";
+}
+inline path menu_entry()
+{
+    return "/usr/local/share/applications/Quillmark.desktop";
+}
+inline path autostart_entry()
+{
+    return "/mnt/home/.config/autostart/Quillmark.desktop";
+}
+
 // What a run of the package or the uninstaller gave.
 struct Finished {
     int exit_code = -1;
@@ -24,34 +50,38 @@ struct Finished {
     std::string errors;
 };
 
-// A machine of its own for each test: the test process runs in a private mount namespace in
-// which /opt, /usr/local/share and /mnt are fresh empty file systems. The desktop user's home
-// is /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents folder point there), the
-// machine's registry file is /mnt/machine/HKEY_LOCAL_MACHINE.reg. Nothing of the real machine's
-// /opt or /usr/local is touched. Without root (or without mount namespaces) the test is skipped.
+// Runs a program (the package, an installed uninstaller) with arguments and waits for it.
+Finished run(path const& program, std::vector<std::string> const& arguments);
+inline Finished install(std::vector<std::string> const& arguments)
+{
+    return run(package_path(), arguments);
+}
+
+// The lines of the registry file's section for key (below the root), in their order.
+std::vector<std::string> registry_section(path const& file, std::string const& key);
+
+// A machine of its own for a test: the test process runs in a private mount namespace in which
+// /opt, /usr/local/share and /mnt are fresh empty file systems. The desktop user's home is
+// /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents folder point there), the
+// machine's registry file is /mnt/machine/HKEY_LOCAL_MACHINE.reg, TMPDIR is /mnt/tmp. Nothing
+// of the real machine's /opt or /usr/local is touched.
+class PrivateMachine {
+  public:
+    // Whether the machine could be made: it needs root and mount namespaces.
+    bool enter();
+    void leave();
+
+  private:
+    test::ScopedEnv m_env;
+};
+
+// A test in a private machine; without root (or without mount namespaces) it is skipped.
 class Sandbox : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    static path home() { return "/mnt/home"; }
-    static path machine_registry() { return "/mnt/machine/HKEY_LOCAL_MACHINE.reg"; }
-    static path user_registry() { return "/mnt/home/.config/quillmark/HKEY_CURRENT_USER.reg"; }
-    static path desktop_entry() { return "/mnt/home/Desktop/Quillmark.desktop"; }
-    static path menu_entry() { return "/usr/local/share/applications/Quillmark.desktop"; }
-    static path autostart_entry() { return "/mnt/home/.config/autostart/Quillmark.desktop"; }
-
-    // Runs a program (the package, an installed uninstaller) with arguments and waits for it.
-    static Finished run(path const& program, std::vector<std::string> const& arguments);
-    static Finished install(std::vector<std::string> const& arguments)
-    {
-        return run(package_path(), arguments);
-    }
-
-    // The lines of the registry file's section for key (below the root), in their order.
-    static std::vector<std::string> registry_section(path const& file, std::string const& key);
-
-    test::ScopedEnv m_env;
+    PrivateMachine m_machine;
 };
 
 // The whole content of a file; an empty text when it cannot be read.
