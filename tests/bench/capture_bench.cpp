@@ -1,13 +1,14 @@
 // Prints how long a capture takes without its pause (read_screen_image: the screen read and the
 // PNG encoding, with the process's kept reader and encoder), each of the two steps alone, and how
 // long scrot and maim, run as whole processes, take to save the same desktop to a file. A
-// synthetic desktop is made the root window's background first, so that every tool reads the
-// same realistic pixels. Run it inside an X session, e.g.
+// synthetic desktop, then a photo-like one that is hard to compress, is made the root window's
+// background first, so that every tool reads the same pixels. Run it inside an X session, e.g.
 //   QUILLMARK_TEST_SCREEN=3840x2160x24 tests/harness/x_session.sh build/bin/capture_bench
 #include "app/screen_capture.h"
 #include "codec/decode.h"
 #include "codec/png_encode.h"
 #include "platform/screen.h"
+#include "tests/bench/support/photo_desktop.h"
 #include "tests/bench/support/synthetic_desktop.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -119,31 +120,24 @@ void measure_peer(char const* name, std::vector<std::string> const& command,
     print(name, times, std::filesystem::file_size(file));
 }
 
-} // namespace
-
-int main()
+// Captures the desktop shown as the wallpaper, with each step alone, and the peers.
+void measure_desktop(Display* display, char const* kind, bench::Desktop const& desktop)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "no X display: run inside tests/harness/x_session.sh\n");
-        return 1;
-    }
-    auto width = std::uint32_t(DisplayWidth(display, DefaultScreen(display)));
-    auto height = std::uint32_t(DisplayHeight(display, DefaultScreen(display)));
-    auto desktop = bench::make_desktop(width, height);
     show_as_wallpaper(display, desktop);
-    int runs = std::uint64_t(width) * height > 10'000'000 ? 7 : 15;
-    int peer_runs = std::uint64_t(width) * height > 10'000'000 ? 3 : 5;
-    std::printf("desktop %ux%u, %u hardware threads\n", width, height,
+    auto pixels_count = std::uint64_t(desktop.width) * desktop.height;
+    int runs = pixels_count > 10'000'000 ? 7 : 15;
+    int peer_runs = pixels_count > 10'000'000 ? 3 : 5;
+    std::printf("%s desktop %ux%u, %u hardware threads\n", kind, desktop.width, desktop.height,
                 std::max(1u, std::thread::hardware_concurrency()));
 
-    // The first capture makes the reader's connection and segment and the encoder's threads.
+    // The first capture of the process makes the reader's connection and segment and the
+    // encoder's threads.
     auto start = Clock::now();
     auto first = quillmark::read_screen_image();
     double first_time = milliseconds_since(start);
     if (!first) {
         std::fprintf(stderr, "capture failed: %s\n", first.error().c_str());
-        return 1;
+        std::exit(1);
     }
     std::printf("  %-34s %8.1f ms   PNG decodes to the screen's pixels: %s\n",
                 "first capture (without the pause)", first_time,
@@ -185,6 +179,24 @@ int main()
                  folder / "scrot.png", peer_runs);
     measure_peer("maim", { "maim", (folder / "maim.png").string() }, folder / "maim.png",
                  peer_runs);
+}
+
+} // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "no X display: run inside tests/harness/x_session.sh\n");
+        return 1;
+    }
+    auto width = std::uint32_t(DisplayWidth(display, DefaultScreen(display)));
+    auto height = std::uint32_t(DisplayHeight(display, DefaultScreen(display)));
+    measure_desktop(display, "synthetic", bench::make_desktop(width, height));
+    if (auto photo = bench::make_photo_desktop(width, height))
+        measure_desktop(display, "photo-like", *photo);
+    else
+        std::printf("photo-like desktop: ImageMagick could not make it\n");
     XCloseDisplay(display);
     return 0;
 }

@@ -1,9 +1,10 @@
 // Figures of the capture editor page in the real engine, driven by editor_pages/editor_bench.js
 // with real pointer and key input: a capture's load (from "capture-ready" to editor_ready, the
-// image decoded and painted) at 1920x1080 and 3840x2160; the export of a full-screen region
-// (from the save key to the save_image call at the backend, the text's size, and the backend's
-// decoding of it); and the frames during drags at 3840x2160. The captures are synthetic desktops
-// encoded as the capture flow encodes them. Run it inside an X session at least 3840x2160:
+// image decoded and painted) at 1920x1080 and 3840x2160, of a synthetic desktop and of a
+// photo-like one that is hard to compress; the export of a full-screen region of the photo-like
+// capture (from the save key to the save_image call at the backend, the text's size, and the backend's
+// decoding of it); and the frames during drags at 3840x2160. The captures are encoded as the
+// capture flow encodes them. Run it inside an X session at least 3840x2160:
 //   QUILLMARK_TEST_SCREEN=3840x2160x24 tests/harness/x_session.sh build/bin/editor_bench
 // It prints figures and never fails on time.
 
@@ -12,6 +13,7 @@
 #include "codec/png_encode.h"
 #include "framework/app.h"
 #include "framework/invocation.h"
+#include "tests/bench/support/photo_desktop.h"
 #include "tests/bench/support/synthetic_desktop.h"
 #include "tests/page/page_host.h"
 
@@ -33,6 +35,7 @@ using framework::Invocation;
 using framework::Json;
 
 struct Capture {
+    std::string kind; // "synthetic" or "photo"
     std::uint32_t width;
     std::uint32_t height;
     std::size_t png_bytes;
@@ -90,9 +93,13 @@ std::string size_name(std::uint32_t width, std::uint32_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-Capture make_capture(std::uint32_t width, std::uint32_t height)
+std::string capture_name(Capture const& capture)
 {
-    auto desktop = bench::make_desktop(width, height);
+    return capture.kind + " " + size_name(capture.width, capture.height);
+}
+
+Capture make_capture(std::string const& kind, bench::Desktop const& desktop)
+{
     codec::ImageView view { desktop.width, desktop.height, codec::ColorType::Rgba,
                             codec::BitDepth::Eight, desktop.rgba };
     std::vector<std::uint8_t> png;
@@ -101,7 +108,7 @@ Capture make_capture(std::uint32_t width, std::uint32_t height)
         std::fprintf(stderr, "the capture could not be encoded\n");
         std::exit(1);
     }
-    return { width, height, png.size(), codec::base64_encode(png) };
+    return { kind, desktop.width, desktop.height, png.size(), codec::base64_encode(png) };
 }
 
 void print_figures(Bench& bench)
@@ -109,7 +116,7 @@ void print_figures(Bench& bench)
     std::printf("editor bench\n");
     for (auto const& capture : bench.captures)
         std::printf("  capture %s: PNG %zu bytes, image text %zu bytes\n",
-                    size_name(capture.width, capture.height).c_str(), capture.png_bytes,
+                    capture_name(capture).c_str(), capture.png_bytes,
                     capture.text.size());
     for (auto const& row : bench.rows) {
         if (row.samples.empty())
@@ -125,13 +132,14 @@ void print_figures(Bench& bench)
 // does once the editor window has its size.
 void start_load(Bench& bench, Invocation& invocation)
 {
+    auto kind = invocation.string_argument("kind");
     auto width = invocation.integer_argument("width");
     auto height = invocation.integer_argument("height");
-    if (!width || !height)
-        return invocation.reject("width and height are needed");
+    if (!kind || !width || !height)
+        return invocation.reject("kind, width and height are needed");
     bench.current = nullptr;
     for (auto const& capture : bench.captures)
-        if (capture.width == *width && capture.height == *height)
+        if (capture.kind == *kind && capture.width == *width && capture.height == *height)
             bench.current = &capture;
     if (!bench.current)
         return invocation.reject("no capture of that size");
@@ -142,17 +150,16 @@ void start_load(Bench& bench, Invocation& invocation)
 
 void answer_capture(Bench& bench, Invocation& invocation)
 {
-    auto const& capture = *bench.current;
-    auto const name = size_name(capture.width, capture.height);
+    auto const name = capture_name(*bench.current);
     auto arrived = steady_ms();
     bench.row("load " + name + ": capture-ready to get_capture call")
         .push_back(arrived - bench.load_started);
     auto record = Json::object();
-    record["png"] = capture.text;
+    record["png"] = bench.current->text;
     record["x"] = 0;
     record["y"] = 0;
-    record["width"] = capture.width;
-    record["height"] = capture.height;
+    record["width"] = bench.current->width;
+    record["height"] = bench.current->height;
     invocation.resolve(std::move(record));
     bench.capture_answered = steady_ms();
     bench.row("load " + name + ": get_capture answered on the UI thread")
@@ -161,8 +168,7 @@ void answer_capture(Bench& bench, Invocation& invocation)
 
 void note_ready(Bench& bench)
 {
-    auto const& capture = *bench.current;
-    auto const name = size_name(capture.width, capture.height);
+    auto const name = capture_name(*bench.current);
     auto now = steady_ms();
     bench.row("load " + name + ": get_capture answered to editor_ready")
         .push_back(now - bench.capture_answered);
@@ -251,12 +257,20 @@ bool handle(Bench& bench, Invocation& invocation)
 int main()
 {
     auto bench = std::make_shared<Bench>();
-    for (auto [width, height] : { std::pair { 1920u, 1080u }, std::pair { 3840u, 2160u } })
-        bench->captures.push_back(make_capture(width, height));
+    for (auto [width, height] : { std::pair { 1920u, 1080u }, std::pair { 3840u, 2160u } }) {
+        bench->captures.push_back(make_capture("synthetic", bench::make_desktop(width, height)));
+        auto photo = bench::make_photo_desktop(width, height);
+        if (!photo) {
+            std::fprintf(stderr, "ImageMagick could not make the photo-like capture\n");
+            return 1;
+        }
+        bench->captures.push_back(make_capture("photo", *photo));
+    }
     page_test::run_page(
         { .pages = &bench::editor_pages,
           .window_label = "editor",
           .width = 1920,
           .height = 1080,
-          .backend = [bench](Invocation& invocation) { return handle(*bench, invocation); } });
+          .backend = [bench](Invocation& invocation) { return handle(*bench, invocation); },
+          .time_limit_seconds = 900 });
 }

@@ -166,7 +166,7 @@ framework::Context page_context(PageRun const& run)
 void run_page(PageRun run)
 {
     g_timeout_add_seconds(
-        120,
+        run.time_limit_seconds,
         [](gpointer) -> gboolean {
             std::fprintf(stderr, "timed out waiting for the driver's report\n");
             std::fflush(nullptr);

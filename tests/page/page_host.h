@@ -25,6 +25,8 @@ struct PageRun {
     std::string scenario = {}; // for a driver that runs one of several
     framework::Json answers = framework::Json::object();
     std::function<bool(framework::Invocation&)> backend = nullptr;
+    // How long the driver may take to report.
+    unsigned time_limit_seconds = 120;
 };
 
 // Builds the program's window for the page, serves it with the driver, answers its commands

@@ -6,6 +6,7 @@ import { failures, t } from "./page_tools.js";
 const { invoke } = window.pageApi;
 
 const sizes = [[1920, 1080], [3840, 2160]];
+const kinds = ["synthetic", "photo"];
 const loadRuns = 7;
 const exportRuns = 5;
 const dragRuns = 5;
@@ -21,9 +22,9 @@ async function resizeTo([width, height]) {
   await t.until(() => innerWidth === width && innerHeight === height, `the window at ${width} x ${height}`);
 }
 
-async function loadCapture([width, height]) {
-  await invoke("bench_load", { width, height });
-  await t.call("editor_ready", () => true, `editor_ready at ${width} x ${height}`);
+async function loadCapture(kind, [width, height]) {
+  await invoke("bench_load", { kind, width, height });
+  await t.call("editor_ready", () => true, `editor_ready of the ${kind} capture at ${width} x ${height}`);
   await t.settle();
 }
 
@@ -125,7 +126,7 @@ async function run() {
   await t.call("get_capture", () => true, "the load at page start");
   for (const size of sizes) {
     await resizeTo(size);
-    for (let run = 0; run < loadRuns; run++) await loadCapture(size);
+    for (const kind of kinds) for (let run = 0; run < loadRuns; run++) await loadCapture(kind, size);
     const [width, height] = size;
     await t.drag([[width - 1, height - 1], [width / 2, height / 2], [0, 0]]);
     const region = `${width - 1}x${height - 1}`;
