@@ -232,9 +232,12 @@ static bool read_dynamic_codes(BitReader& bits, BlockCodes& codes)
     static constexpr std::uint8_t order[19] = { 16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                 11, 4,  12, 3, 13, 2, 14, 1, 15 };
     std::uint8_t length_code_lengths[19] = {};
-    bits.refill();
-    for (unsigned i = 0; i < length_code_count; ++i)
+    // All 19 take 57 bits, one more than a refill promises.
+    for (unsigned i = 0; i < length_code_count; ++i) {
+        if (i % 16 == 0)
+            bits.refill();
         length_code_lengths[order[i]] = std::uint8_t(bits.take(3));
+    }
     HuffmanCode length_code;
     if (!length_code.build(length_code_lengths, 19, code_length_step))
         return false;

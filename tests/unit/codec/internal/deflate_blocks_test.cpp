@@ -151,3 +151,88 @@ TEST(DeflateBlocks, SurvivesArbitraryBytes)
         }
     }
 }
+
+namespace {
+
+// Writes a raw deflate stream bit by bit: header fields least significant bit first, Huffman
+// codes most significant bit first.
+class BitWriter {
+  public:
+    void field(unsigned value, unsigned bits)
+    {
+        for (unsigned i = 0; i < bits; ++i)
+            bit((value >> i) & 1);
+    }
+    void code(unsigned value, unsigned bits)
+    {
+        for (unsigned i = bits; i-- > 0;)
+            bit((value >> i) & 1);
+    }
+    std::uint64_t position() const { return m_position; }
+    Bytes const& bytes() const { return m_bytes; }
+
+  private:
+    void bit(unsigned value)
+    {
+        if (m_position % 8 == 0)
+            m_bytes.push_back(0);
+        m_bytes.back() |= std::uint8_t(value << (m_position % 8));
+        ++m_position;
+    }
+    Bytes m_bytes;
+    std::uint64_t m_position = 0;
+};
+
+// A fixed-code block of literals 144 and up, nine bits each.
+void write_fixed_block(BitWriter& out, unsigned literals, bool is_final)
+{
+    out.field(is_final ? 1 : 0, 1);
+    out.field(1, 2);
+    for (unsigned i = 0; i < literals; ++i)
+        out.code(0x190, 9); // literal 144
+    out.code(0, 7);         // end of block
+}
+
+// A dynamic block that names all 19 code-length codes and holds only its end-of-block code:
+// literals 0 to 255 of nine bits, end of block of one bit, one distance code of one bit.
+void write_dynamic_block_with_all_length_codes(BitWriter& out)
+{
+    out.field(0, 1);
+    out.field(2, 2);
+    out.field(0, 5);  // 257 literal and length codes
+    out.field(0, 5);  // 1 distance code
+    out.field(15, 4); // 19 code-length codes
+    // Code-length code lengths in their stream order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4,
+    // 12, 3, 13, 2, 14, 1, 15: length 9 gets a 1-bit code (0), length 1 and 15 get 2-bit codes
+    // (10 and 11).
+    constexpr unsigned lengths[19] = { 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2 };
+    for (auto length : lengths)
+        out.field(length, 3);
+    for (int i = 0; i < 256; ++i)
+        out.code(0, 1); // nine bits
+    out.code(2, 2);     // end of block: one bit
+    out.code(2, 2);     // the distance code: one bit
+    out.code(0, 1);     // end of block
+}
+
+} // namespace
+
+TEST(DeflateBlocks, ReadsAllCodeLengthCodesAtEveryBitPosition)
+{
+    for (unsigned shift = 0; shift < 16; ++shift) {
+        SCOPED_TRACE(shift);
+        BitWriter out;
+        write_fixed_block(out, shift, false);
+        write_dynamic_block_with_all_length_codes(out);
+        auto final_header = out.position();
+        write_fixed_block(out, 40, true);
+        auto const& stream = out.bytes();
+        auto inflated = test::inflate_zlib(stream, -15);
+        ASSERT_TRUE(inflated.has_value());
+        EXPECT_EQ(inflated->size(), shift + 40);
+        auto final_block = codec::internal::find_final_block(stream);
+        ASSERT_TRUE(final_block.has_value());
+        EXPECT_EQ(final_block->header_bit, final_header);
+        EXPECT_EQ(final_block->end_bit, out.position());
+    }
+}
