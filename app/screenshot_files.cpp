@@ -52,7 +52,9 @@ Result<> write_image_file(codec::Image image, std::string const& path, ImageFile
         auto rgb = TRY(codec::to_rgb8(std::move(image)));
         file = TRY(codec::encode_jpeg(rgb.view()));
     } else {
-        file = TRY(codec::encode_png(image.view()));
+        // Kept files are written small: several times the work of a capture's encoding, on
+        // every hardware thread, and an opaque picture as its colours alone.
+        file = TRY(codec::encode_png(image.view(), codec::PngCompression::Small));
     }
     return platform::write_file(path, as_text(file));
 }

@@ -25,9 +25,10 @@ enum class ImageFileFormat { Png, Jpeg };
 ImageFileFormat image_file_format(std::string_view path);
 
 // Writes the image to path as JPEG (converted to 8-bit RGB, alpha dropped, colours kept; quality
-// 75) or as PNG in the image's own colour type and sample depth. The file is complete or
-// untouched: it is written beside the target and renamed over it. Fails with the codec's text or
-// the system's ("Is a directory (os error 21)", ...).
+// 75) or as PNG in the image's own colour type and sample depth, compressed small (an opaque
+// 8-bit RGBA image as 8-bit RGB: the same pixels in three quarters of the samples). The file is
+// complete or untouched: it is written beside the target and renamed over it. Fails with the
+// codec's text or the system's ("Is a directory (os error 21)", ...).
 Result<> write_image_file(codec::Image image, std::string const& path, ImageFileFormat format);
 
 // Where a screenshot goes: straight into the screenshots folder under its generated name, or

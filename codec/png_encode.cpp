@@ -26,7 +26,25 @@ using Compressor = OwnedBy<libdeflate_compressor, libdeflate_free_compressor>;
 struct ThreadScratch {
     std::unique_ptr<internal::RowFilter> filter;
     internal::ByteBuffer filtered;
+    internal::ByteBuffer packed; // two rows, when they are packed before filtering
     Compressor compressor;
+};
+
+// What the file holds: the image's own samples, or, for an opaque RGBA image written small, its
+// colours alone.
+struct Written {
+    ImageView source;
+    ColorType color_type;
+    bool packs_rgb; // RGBA rows packed to RGB before they are filtered
+
+    std::size_t row_bytes() const
+    {
+        return std::size_t(source.width) * bytes_per_pixel(color_type, source.bit_depth);
+    }
+    std::uint8_t const* source_row(std::uint32_t y) const
+    {
+        return source.samples.data() + std::size_t(y) * source.row_bytes();
+    }
 };
 
 // A run of rows filtered and deflated on its own; its stream continues into the next band's.
@@ -42,14 +60,27 @@ struct Band {
 } // namespace
 
 struct PngEncoder::State {
-    explicit State(unsigned threads) : pool(threads), scratch(threads) {}
+    State(unsigned threads, PngCompression compression)
+        : pool(threads), scratch(threads), compression(compression)
+    {
+    }
 
     internal::WorkerPool pool;
     std::vector<ThreadScratch> scratch;
     std::vector<Band> bands;
+    PngCompression compression;
 };
 
-static constexpr int compression_level = 1;
+static int deflate_level(PngCompression compression)
+{
+    switch (compression) {
+    case PngCompression::Fast:
+        return 1;
+    case PngCompression::Small:
+        return 3; // smaller than 6 to 9 on screen pictures here, and several times faster
+    }
+    VERIFY_NOT_REACHED();
+}
 // The largest width and height a PNG file can state.
 static constexpr std::uint32_t largest_side = 0x7FFFFFFF;
 
@@ -58,8 +89,8 @@ static unsigned default_threads()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-PngEncoder::PngEncoder(unsigned threads)
-    : m_state(std::make_unique<State>(threads == 0 ? default_threads() : threads))
+PngEncoder::PngEncoder(unsigned threads, PngCompression compression)
+    : m_state(std::make_unique<State>(threads == 0 ? default_threads() : threads, compression))
 {
 }
 
@@ -88,11 +119,12 @@ static std::uint8_t png_color_type(ColorType color_type)
 // At least four bands per thread, so that threads that finish early take over the rest, each
 // band large enough that its fresh dictionary costs next to nothing and small enough to stay in
 // the cache while it is deflated.
-static std::uint32_t rows_per_band(ImageView const& image, unsigned threads)
+static std::uint32_t rows_per_band(Written const& written, unsigned threads)
 {
     constexpr std::uint64_t smallest_band = 256 * 1024;
     constexpr std::uint64_t largest_band = 4 * 1024 * 1024;
-    auto filtered_row = std::uint64_t(image.row_bytes()) + 1;
+    auto const& image = written.source;
+    auto filtered_row = std::uint64_t(written.row_bytes()) + 1;
     auto total = filtered_row * image.height;
     auto per_thread =
         std::max<std::uint64_t>(4, (total + threads * largest_band - 1) / (threads * largest_band));
@@ -102,14 +134,35 @@ static std::uint32_t rows_per_band(ImageView const& image, unsigned threads)
     return std::uint32_t((image.height + count - 1) / count);
 }
 
-static void encode_band(ImageView const& image, Band& band, ThreadScratch& scratch, bool is_last)
+static void pack_rgb(std::uint8_t const* rgba, std::uint32_t width, std::uint8_t* rgb)
 {
-    auto row_bytes = image.row_bytes();
+    for (std::uint32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+        rgb[0] = rgba[0];
+        rgb[1] = rgba[1];
+        rgb[2] = rgba[2];
+    }
+}
+
+static void encode_band(Written const& written, Band& band, ThreadScratch& scratch, bool is_last)
+{
+    auto row_bytes = written.row_bytes();
+    auto width = written.source.width;
     auto* filtered = scratch.filtered.data();
-    auto const* first = image.samples.data() + std::size_t(band.first_row) * row_bytes;
+    // Packed rows take turns in two buffers: the row and the one above it.
+    auto* packed = scratch.packed.data();
+    auto packed_row = [&](std::uint32_t i) { return packed + (i % 2) * row_bytes; };
     for (std::uint32_t i = 0; i < band.rows; ++i) {
-        auto const* row = first + std::size_t(i) * row_bytes;
-        auto const* above = band.first_row + i == 0 ? nullptr : row - row_bytes;
+        auto y = band.first_row + i;
+        auto const* row = written.source_row(y);
+        auto const* above = y == 0 ? nullptr : written.source_row(y - 1);
+        if (written.packs_rgb) {
+            pack_rgb(row, width, packed_row(i));
+            row = packed_row(i);
+            if (above && i == 0)
+                pack_rgb(above, width, packed_row(1));
+            if (above)
+                above = packed_row(i + 1);
+        }
         scratch.filter->filter(row, above, filtered + std::size_t(i) * (row_bytes + 1));
     }
     band.filtered_size = std::size_t(band.rows) * (row_bytes + 1);
@@ -123,19 +176,21 @@ static void encode_band(ImageView const& image, Band& band, ThreadScratch& scrat
 }
 
 // Sizes the bands and everything the threads use, so that nothing is allocated while they run.
-static Result<> prepare(ImageView const& image, std::vector<ThreadScratch>& scratches,
+static Result<> prepare(Written const& written, int level, std::vector<ThreadScratch>& scratches,
                         std::vector<Band>& bands)
 {
-    auto band_rows = rows_per_band(image, unsigned(scratches.size()));
+    auto const& image = written.source;
+    auto band_rows = rows_per_band(written, unsigned(scratches.size()));
     auto band_count = (image.height + band_rows - 1) / band_rows;
     bands.resize(band_count);
-    auto row_bytes = image.row_bytes();
+    auto row_bytes = written.row_bytes();
     auto filtered_band = std::size_t(band_rows) * (row_bytes + 1);
-    auto pixel_bytes = bytes_per_pixel(image.color_type, image.bit_depth);
+    auto pixel_bytes = bytes_per_pixel(written.color_type, image.bit_depth);
     for (auto& scratch : scratches) {
         if (!scratch.compressor)
-            scratch.compressor.reset(libdeflate_alloc_compressor(compression_level));
-        if (!scratch.compressor || !scratch.filtered.reserve(filtered_band))
+            scratch.compressor.reset(libdeflate_alloc_compressor(level));
+        if (!scratch.compressor || !scratch.filtered.reserve(filtered_band) ||
+            (written.packs_rgb && !scratch.packed.reserve(2 * row_bytes)))
             return fail(memory_limit_text());
         if (!scratch.filter || scratch.filter->row_bytes() != row_bytes ||
             scratch.filter->bytes_per_pixel() != pixel_bytes)
@@ -152,11 +207,12 @@ static Result<> prepare(ImageView const& image, std::vector<ThreadScratch>& scra
     return {};
 }
 
-static Result<> assemble(ImageView const& image, std::vector<Band> const& bands,
+static Result<> assemble(Written const& written, int level, std::vector<Band> const& bands,
                          std::vector<std::uint8_t>& png)
 {
-    // Deflate with a 32 KiB window, fastest level.
-    static constexpr std::uint8_t zlib_header[] = { 0x78, 0x01 };
+    auto const& image = written.source;
+    // Deflate with a 32 KiB window; the level field says fastest or default.
+    std::uint8_t const zlib_header[] = { 0x78, std::uint8_t(level == 1 ? 0x01 : 0x9C) };
     auto adler = bands[0].adler;
     for (std::size_t i = 1; i < bands.size(); ++i)
         adler =
@@ -178,7 +234,7 @@ static Result<> assemble(ImageView const& image, std::vector<Band> const& bands,
     internal::store_u32_big_endian(header, image.width);
     internal::store_u32_big_endian(header + 4, image.height);
     header[8] = std::uint8_t(image.bit_depth);
-    header[9] = png_color_type(image.color_type);
+    header[9] = png_color_type(written.color_type);
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering
     header[12] = 0; // not interlaced
@@ -199,6 +255,16 @@ static Result<> assemble(ImageView const& image, std::vector<Band> const& bands,
     return {};
 }
 
+static bool is_opaque_rgba8(ImageView const& image)
+{
+    if (image.color_type != ColorType::Rgba || image.bit_depth != BitDepth::Eight)
+        return false;
+    for (std::size_t i = 3; i < image.samples.size(); i += 4)
+        if (image.samples[i] != 255)
+            return false;
+    return true;
+}
+
 Result<> PngEncoder::encode(ImageView image, std::vector<std::uint8_t>& png)
 {
     if (image.width == 0 || image.height == 0 || image.width > largest_side ||
@@ -210,17 +276,20 @@ Result<> PngEncoder::encode(ImageView image, std::vector<std::uint8_t>& png)
            pixel_data_size(image.width, image.height, image.color_type, image.bit_depth));
 
     auto& state = *m_state;
-    TRY(prepare(image, state.scratch, state.bands));
+    auto packs_rgb = state.compression == PngCompression::Small && is_opaque_rgba8(image);
+    Written written { image, packs_rgb ? ColorType::Rgb : image.color_type, packs_rgb };
+    auto level = deflate_level(state.compression);
+    TRY(prepare(written, level, state.scratch, state.bands));
     auto band_count = state.bands.size();
     state.pool.run(band_count, [&](std::size_t index, unsigned thread) {
-        encode_band(image, state.bands[index], state.scratch[thread], index + 1 == band_count);
+        encode_band(written, state.bands[index], state.scratch[thread], index + 1 == band_count);
     });
-    return assemble(image, state.bands, png);
+    return assemble(written, level, state.bands, png);
 }
 
-Result<std::vector<std::uint8_t>> encode_png(ImageView image)
+Result<std::vector<std::uint8_t>> encode_png(ImageView image, PngCompression compression)
 {
-    PngEncoder encoder;
+    PngEncoder encoder(0, compression);
     std::vector<std::uint8_t> png;
     TRY(encoder.encode(image, png));
     return png;

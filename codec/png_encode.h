@@ -8,18 +8,23 @@
 
 namespace codec {
 
+// How hard a PNG writer compresses.
+enum class PngCompression {
+    Fast,  // the fastest deflate level: captures on their way to the editor, the clipboard
+    Small, // a high level for files that are kept; several times the work of Fast
+};
+
 // Writes PNG files of any ImageView in its own colour type and sample depth, without colour
 // profile, Exif or other ancillary chunks. Each row gets the adaptive filter choice (the filter
 // with the smallest sum of absolute values); bands of rows are filtered and deflated in parallel
-// at the fastest compression level and joined into one zlib stream in one IDAT chunk (a few for
-// data beyond 2 GiB).
+// and joined into one zlib stream in one IDAT chunk (a few for data beyond 2 GiB).
 //
 // The encoder keeps its threads and scratch memory from one call to the next, so a repeated
 // encode of the same size allocates nothing new. Use it from one thread at a time.
 class PngEncoder {
   public:
     // threads 0 means one per hardware thread.
-    explicit PngEncoder(unsigned threads = 0);
+    explicit PngEncoder(unsigned threads = 0, PngCompression compression = PngCompression::Fast);
     ~PngEncoder();
     PngEncoder(PngEncoder const&) = delete;
     PngEncoder& operator=(PngEncoder const&) = delete;
@@ -39,6 +44,7 @@ class PngEncoder {
 
 // Encodes one image with a PngEncoder of its own, using every hardware thread; failures as
 // PngEncoder::encode.
-Result<std::vector<std::uint8_t>> encode_png(ImageView image);
+Result<std::vector<std::uint8_t>> encode_png(ImageView image,
+                                             PngCompression compression = PngCompression::Fast);
 
 } // namespace codec

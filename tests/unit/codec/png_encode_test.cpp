@@ -1,5 +1,6 @@
 #include "codec/png_encode.h"
 
+#include "codec/convert.h"
 #include "codec/png_decode.h"
 
 #include "tests/unit/codec/test_images.h"
@@ -68,6 +69,40 @@ TEST(PngEncoder, WritesFilesThatDecodeToTheSamePixels)
                 auto encoded = encoder.encode(image.view(), png);
                 ASSERT_TRUE(encoded.has_value()) << encoded.error();
                 expect_decodes_to(png, image);
+            }
+        }
+    }
+}
+
+// A file that is kept is written small: an opaque RGBA image as its colours alone, which
+// decode to the same pixels; an image with any other alpha keeps its own samples.
+TEST(PngEncoder, WritesAnOpaqueImageSmallAsItsColours)
+{
+    for (auto threads : { 1u, 8u }) {
+        codec::PngEncoder encoder(threads, codec::PngCompression::Small);
+        for (auto size : { Size { 1, 1 }, Size { 333, 211 }, Size { 1920, 40 } }) {
+            for (bool opaque : { true, false }) {
+                SCOPED_TRACE(describe(size, threads, Content::Gradient) +
+                             (opaque ? ", opaque" : ", one pixel translucent"));
+                auto image = test::make_image(size.width, size.height, ColorType::Rgba,
+                                              BitDepth::Eight, Content::Gradient);
+                auto samples = image.samples();
+                for (std::size_t i = 3; i < samples.size(); i += 4)
+                    samples[i] = 255;
+                if (!opaque)
+                    samples[samples.size() - 1] = 254;
+                std::vector<std::uint8_t> png;
+                ASSERT_TRUE(encoder.encode(image.view(), png).has_value());
+                if (!opaque) {
+                    expect_decodes_to(png, image);
+                    continue;
+                }
+                auto decoded = codec::decode_png(png, UINT64_MAX);
+                ASSERT_TRUE(decoded.has_value()) << decoded.error();
+                EXPECT_EQ(decoded->color_type(), ColorType::Rgb);
+                auto pixels = codec::to_rgba8(std::move(*decoded));
+                ASSERT_TRUE(pixels.has_value());
+                EXPECT_TRUE(std::ranges::equal(pixels->samples(), image.samples()));
             }
         }
     }
