@@ -47,6 +47,16 @@ class Wizard : public Sandbox {
             << "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n";
     }
 
+    // Silently installs into a folder of the test's own: the package closes every process that
+    // runs a program file of its install folder's path, and tests beside this one run theirs
+    // from /opt/Quillmark in machines of their own.
+    static path install_into(std::string const& folder)
+    {
+        auto done = install({ "/S", "/D=" + folder });
+        EXPECT_EQ(done.exit_code, 0) << done.errors;
+        return folder;
+    }
+
     e2e::Program& start(path const& program, std::vector<std::string> arguments = {})
     {
         m_programs.push_back(std::make_unique<e2e::Program>(
@@ -121,7 +131,8 @@ void end_started_program(e2e::XWindows const& windows)
 TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
 {
     // An earlier installation of this version: the previous-installation page shows.
-    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    install_into("/opt/Walk/Quillmark");
+    ASSERT_FALSE(HasFailure());
     auto& package = start(package_path());
 
     auto window = shown(install_title, "1-welcome");
@@ -208,10 +219,28 @@ TEST_F(Wizard, CancelEndsTheInstallerWithExitCodeOneBeforeAnythingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(menu_entry()));
 }
 
+TEST_F(Wizard, PassiveInstallClosesARunningProgramWithoutAskingAndEndsByItself)
+{
+    // The program runs from the install folder, with no earlier installation registered (an
+    // earlier one would be uninstalled first, by its own uninstaller).
+    path const folder = "/opt/Passive/Quillmark";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(packed_main_program(), folder / "quillmark");
+    auto& running = start(folder / "quillmark");
+    ASSERT_TRUE(m_windows.wait_for_window(program_title, e2e::WindowState::Viewable, 60s));
+
+    // Only the progress page, no question, and no key pressed.
+    auto& package = start(package_path(), { "/P", "/D=" + folder.string() });
+    EXPECT_EQ(package.wait_for_exit(), 0) << package.standard_error();
+    EXPECT_FALSE(running.is_running());
+    EXPECT_EQ(content(folder / "quillmark"), content(packed_main_program()));
+    EXPECT_NE(content(user_registry()).find("\"Installer Language\"=\"1049\""), std::string::npos);
+}
+
 TEST_F(Wizard, AnsweringTheRunningProgramQuestionWithCancelAbortsWithExitCodeTwo)
 {
-    ASSERT_EQ(install({ "/S" }).exit_code, 0);
-    auto& running = start("/opt/Quillmark/quillmark");
+    auto const folder = install_into("/opt/Question/Quillmark");
+    auto& running = start(folder / "quillmark");
     ASSERT_TRUE(m_windows.wait_for_window(program_title, e2e::WindowState::Viewable, 60s));
     auto& package = start(package_path());
 
@@ -250,11 +279,11 @@ TEST_F(Wizard, AnsweringTheRunningProgramQuestionWithCancelAbortsWithExitCodeTwo
 TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
 {
     // A silent install stores no language: the uninstaller asks for one first.
-    ASSERT_EQ(install({ "/S" }).exit_code, 0);
+    auto const folder = install_into("/opt/Removal/Quillmark");
     for (auto const* data : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                               "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
         std::filesystem::create_directories(data);
-    auto& uninstaller = start("/opt/Quillmark/uninstall");
+    auto& uninstaller = start(folder / "uninstall");
 
     auto language = shown(language_title, "1-language");
     ASSERT_TRUE(language);
@@ -268,14 +297,14 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
     save(*window, "3-confirm-ticked");
     press_and_wait(*window, remove_key);
     ASSERT_TRUE(
-        test::poll_until([] { return !std::filesystem::exists("/opt/Quillmark/quillmark"); }, 60s));
+        test::poll_until([&] { return !std::filesystem::exists(folder / "quillmark"); }, 60s));
     ASSERT_TRUE(e2e::wait_for_page(*window));
     save(*window, "4-progress");
 
     // "&Закрыть" has the keyboard focus once the uninstall is done.
     e2e::press_key("Return");
     EXPECT_EQ(uninstaller.wait_for_exit(), 0) << uninstaller.standard_error();
-    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark"));
+    EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_FALSE(std::filesystem::exists("/mnt/home/.config/tech.tessaranvik.quillmark"));
     EXPECT_FALSE(std::filesystem::exists("/mnt/home/.local/share/tech.tessaranvik.quillmark"));
     EXPECT_TRUE(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark").empty());
