@@ -11,7 +11,7 @@
 
 namespace {
 
-using installer_test::Sandbox;
+using namespace installer_test;
 
 class SetupWithPackage : public Sandbox {
   protected:
