@@ -22,6 +22,20 @@ static GtkWidget* make_button(char const* caption)
     return button;
 }
 
+// The line above the buttons: the engine's name, then an etched rule to the right edge.
+static GtkWidget* new_branding_line(DialogUnits const& units)
+{
+    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, units.x(3));
+    GtkWidget* name = gtk_label_new(branding_text);
+    gtk_widget_set_sensitive(name, FALSE);
+    GtkWidget* rule = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_widget_set_valign(rule, GTK_ALIGN_CENTER);
+    gtk_box_pack_start(GTK_BOX(line), name, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(line), rule, TRUE, TRUE, 0);
+    gtk_widget_set_margin_start(line, units.x(4));
+    return line;
+}
+
 WizardFrame::WizardFrame(std::string const& caption, std::span<std::uint8_t const> icon_png,
                          Actions actions)
     : m_actions(std::move(actions)), m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
@@ -37,37 +51,13 @@ WizardFrame::WizardFrame(std::string const& caption, std::span<std::uint8_t cons
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key), this);
 
-    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(m_window), layout);
-
-    // Full pages fill the page area; framed pages share the other child of it: the header band
-    // (title, indented subtitle, the icon at the right), a rule, and the framed pages' own stack.
+    // Full pages fill the page area; framed pages share the other child of it: the header band,
+    // a rule, and the framed pages' own stack.
     m_pages = gtk_stack_new();
     gtk_widget_set_size_request(m_pages, m_units.x(full_page_width), m_units.y(full_page_height));
-    gtk_box_pack_start(GTK_BOX(layout), m_pages, TRUE, TRUE, 0);
     m_framed = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_pages), m_framed);
-
-    GtkWidget* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_style_context_add_class(gtk_widget_get_style_context(header), GTK_STYLE_CLASS_VIEW);
-    GtkWidget* header_texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, m_units.y(2));
-    gtk_widget_set_valign(header_texts, GTK_ALIGN_CENTER);
-    gtk_widget_set_margin_start(header_texts, m_units.x(10));
-    m_title = new_text_label({});
-    make_title(m_title, 1);
-    m_subtitle = new_text_label({});
-    gtk_widget_set_margin_start(m_subtitle, m_units.x(6));
-    gtk_box_pack_start(GTK_BOX(header_texts), m_title, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header_texts), m_subtitle, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header), header_texts, TRUE, TRUE, 0);
-    int const icon_size = m_units.y(header_height) * 6 / 10;
-    if (auto icon = picture_from_png(icon_png, icon_size, icon_size)) {
-        GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
-        gtk_widget_set_margin_end(image, m_units.x(8));
-        gtk_box_pack_end(GTK_BOX(header), image, FALSE, FALSE, 0);
-    }
-    gtk_widget_set_size_request(header, -1, m_units.y(header_height));
-    gtk_box_pack_start(GTK_BOX(m_framed), header, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_framed), new_header(icon_png), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_framed), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
                        FALSE, 0);
     m_framed_pages = gtk_stack_new();
@@ -77,50 +67,63 @@ WizardFrame::WizardFrame(std::string const& caption, std::span<std::uint8_t cons
     gtk_widget_set_margin_bottom(m_framed_pages, m_units.y(framed_margin_bottom));
     gtk_box_pack_start(GTK_BOX(m_framed), m_framed_pages, TRUE, TRUE, 0);
 
-    // The branding line: the engine's name, then an etched rule to the right edge.
-    GtkWidget* branding = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, m_units.x(3));
-    GtkWidget* branding_label = gtk_label_new(branding_text);
-    gtk_widget_set_sensitive(branding_label, FALSE);
-    GtkWidget* branding_rule = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-    gtk_widget_set_valign(branding_rule, GTK_ALIGN_CENTER);
-    gtk_box_pack_start(GTK_BOX(branding), branding_label, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(branding), branding_rule, TRUE, TRUE, 0);
-    gtk_widget_set_margin_start(branding, m_units.x(4));
-    gtk_box_pack_start(GTK_BOX(layout), branding, FALSE, FALSE, 0);
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(layout), m_pages, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(layout), new_branding_line(m_units), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(layout), new_buttons(), FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), layout);
+    gtk_widget_show_all(layout);
+}
 
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, m_units.x(2));
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    gtk_widget_set_margin_top(buttons, m_units.y(4));
-    gtk_widget_set_margin_bottom(buttons, m_units.y(6));
-    gtk_widget_set_margin_end(buttons, m_units.x(7));
+// The header band: the title, the subtitle indented below it, the product icon at the right.
+GtkWidget* WizardFrame::new_header(std::span<std::uint8_t const> icon_png)
+{
+    GtkWidget* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(header), GTK_STYLE_CLASS_VIEW);
+    gtk_widget_set_size_request(header, -1, m_units.y(header_height));
+    GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, m_units.y(2));
+    gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(texts, m_units.x(10));
+    m_title = new_text_label({});
+    make_title(m_title, 1);
+    m_subtitle = new_text_label({});
+    gtk_widget_set_margin_start(m_subtitle, m_units.x(6));
+    gtk_box_pack_start(GTK_BOX(texts), m_title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(texts), m_subtitle, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), texts, TRUE, TRUE, 0);
+    int const icon_size = m_units.y(header_height) * 6 / 10;
+    if (auto icon = picture_from_png(icon_png, icon_size, icon_size)) {
+        GtkWidget* image = gtk_image_new_from_pixbuf(icon.get());
+        gtk_widget_set_margin_end(image, m_units.x(8));
+        gtk_box_pack_end(GTK_BOX(header), image, FALSE, FALSE, 0);
+    }
+    return header;
+}
+
+// "< &Назад", "&Далее >" and, a little apart, "Отмена", at the right.
+GtkWidget* WizardFrame::new_buttons()
+{
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, m_units.x(2));
+    gtk_widget_set_halign(row, GTK_ALIGN_END);
+    gtk_widget_set_margin_top(row, m_units.y(4));
+    gtk_widget_set_margin_bottom(row, m_units.y(6));
+    gtk_widget_set_margin_end(row, m_units.x(7));
     m_back = make_button("< &Назад");
     m_next = make_button("&Далее >");
     m_cancel = make_button("Отмена");
     gtk_widget_set_margin_start(m_cancel, m_units.x(5));
     for (GtkWidget* button : { m_back, m_next, m_cancel }) {
         gtk_widget_set_size_request(button, m_units.x(50), -1);
-        gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
     }
-    gtk_box_pack_start(GTK_BOX(layout), buttons, FALSE, FALSE, 0);
-
-    auto connect = [this](GtkWidget* button, std::function<void()> WizardFrame::Actions::*action) {
-        struct Target {
-            WizardFrame* frame;
-            std::function<void()> WizardFrame::Actions::*action;
-        };
-        g_signal_connect_data(
-            button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                auto const* target = static_cast<Target*>(data);
-                (target->frame->m_actions.*target->action)();
-            }),
-            new Target { this, action },
-            [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
-    };
-    connect(m_back, &Actions::back);
-    connect(m_next, &Actions::next);
-    connect(m_cancel, &Actions::cancel);
-
-    gtk_widget_show_all(layout);
+    g_signal_connect_swapped(
+        m_back, "clicked", G_CALLBACK(+[](WizardFrame* frame) { frame->m_actions.back(); }), this);
+    g_signal_connect_swapped(
+        m_next, "clicked", G_CALLBACK(+[](WizardFrame* frame) { frame->m_actions.next(); }), this);
+    g_signal_connect_swapped(m_cancel, "clicked",
+                             G_CALLBACK(+[](WizardFrame* frame) { frame->m_actions.cancel(); }),
+                             this);
+    return row;
 }
 
 WizardFrame::~WizardFrame()
@@ -177,22 +180,24 @@ void WizardFrame::focus_next()
     gtk_widget_grab_focus(m_next);
 }
 
-gboolean WizardFrame::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+void WizardFrame::cancel_if_available()
 {
-    auto* frame = static_cast<WizardFrame*>(data);
-    // The window stays while Cancel is not available (an install runs, it is over).
-    if (gtk_widget_get_sensitive(frame->m_cancel))
-        frame->m_actions.cancel();
+    // While Cancel is not available (the work runs, or it is over) the window stays.
+    if (gtk_widget_get_sensitive(m_cancel))
+        m_actions.cancel();
+}
+
+gboolean WizardFrame::on_delete(GtkWidget*, GdkEvent*, gpointer frame)
+{
+    static_cast<WizardFrame*>(frame)->cancel_if_available();
     return TRUE;
 }
 
-gboolean WizardFrame::on_key(GtkWidget*, GdkEventKey* event, gpointer data)
+gboolean WizardFrame::on_key(GtkWidget*, GdkEventKey* event, gpointer frame)
 {
-    auto* frame = static_cast<WizardFrame*>(data);
     if (event->keyval != GDK_KEY_Escape)
         return FALSE;
-    if (gtk_widget_get_sensitive(frame->m_cancel))
-        frame->m_actions.cancel();
+    static_cast<WizardFrame*>(frame)->cancel_if_available();
     return TRUE;
 }
 

@@ -46,6 +46,9 @@ class WizardFrame {
     void focus_next();
 
   private:
+    GtkWidget* new_header(std::span<std::uint8_t const> icon_png);
+    GtkWidget* new_buttons();
+    void cancel_if_available();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer frame);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer frame);
 
