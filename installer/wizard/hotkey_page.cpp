@@ -4,10 +4,14 @@
 #include "installer/wizard/text_limit.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace installer::wizard {
 
-std::vector<std::string> hotkey_entries(std::string_view current)
+// The entries of the list: the fixed choices, then the current hotkey value once more (also when
+// it is one of them).
+static std::vector<std::string> hotkey_entries(std::string_view current)
 {
     std::vector<std::string> entries { "PrintScreen", "PageUp", "PageDown", "Insert",
                                        "F6",          "F7",     "F8",       "F9",

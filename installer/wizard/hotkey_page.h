@@ -4,14 +4,8 @@
 #include "installer/wizard/wizard_page.h"
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace installer::wizard {
-
-// The entries of the hotkey list: the fixed choices, then the current hotkey value once more
-// (also when it is one of them).
-std::vector<std::string> hotkey_entries(std::string_view current);
 
 // The own page that chooses the screenshot hotkey from a list.
 class HotkeyPage final : public WizardPage {

@@ -50,7 +50,6 @@ class ProgressPage final : public WizardPage {
     // and then the finished callback.
     void finish(WorkOutcome outcome);
 
-    bool is_finished() const { return m_outcome.has_value(); }
     std::optional<WorkOutcome> outcome() const { return m_outcome; }
 
   private:
