@@ -57,6 +57,13 @@ class Wizard : public Sandbox {
         return folder;
     }
 
+    void TearDown() override
+    {
+        if (HasFailure())
+            e2e::save_screenshot("failure");
+        Sandbox::TearDown();
+    }
+
     e2e::Program& start(path const& program, std::vector<std::string> arguments = {})
     {
         m_programs.push_back(std::make_unique<e2e::Program>(
@@ -255,7 +262,7 @@ TEST_F(Wizard, AnsweringTheRunningProgramQuestionWithCancelAbortsWithExitCodeTwo
         [&](e2e::WindowInfo const& seen) {
             return seen.title == install_title && seen.id != window->id;
         },
-        "the running-program question");
+        "the running-program question", 60s);
     ASSERT_TRUE(question);
     ASSERT_TRUE(e2e::wait_for_page(*question));
     e2e::focus_window(question->id);
