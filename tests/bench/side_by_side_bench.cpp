@@ -179,8 +179,18 @@ void record_overlay(Session& session, Tool& tool)
     if (!test::poll_until([&] { return session.screen.full_screen_window_viewable(); }, 30s,
                           poll_interval))
         stop(tool.name + " showed no editor within 30 s");
+    // Settled: at least 3 s after the trigger and unchanged for a second (a loaded machine may
+    // take longer to paint).
     std::this_thread::sleep_for(overlay_settle);
-    tool.overlay = session.screen.probes();
+    auto settled = session.screen.probes();
+    for (int second = 0; second < 30; ++second) {
+        std::this_thread::sleep_for(1s);
+        auto now = session.screen.probes();
+        if (now == settled)
+            break;
+        settled = now;
+    }
+    tool.overlay = settled;
     close_editor(session, tool);
 }
 
@@ -328,8 +338,12 @@ void print_row(char const* measure, std::vector<Sample> const& ours,
         return;
     auto fa = figure_of(a);
     auto fb = figure_of(b);
-    std::printf("| %s | %s | %s | %.2f× |\n", measure, format(fa, unit).c_str(),
-                format(fb, unit).c_str(), fb.median != 0 ? fa.median / fb.median : 0.0);
+    // A ratio of two small differences says nothing.
+    char ratio[32] = "–";
+    if (fb.median >= 1 && fa.median >= 1)
+        std::snprintf(ratio, sizeof ratio, "%.2f×", fa.median / fb.median);
+    std::printf("| %s | %s | %s | %s |\n", measure, format(fa, unit).c_str(),
+                format(fb, unit).c_str(), ratio);
 }
 
 std::string by_process(std::vector<Sample> const& samples)
