@@ -54,9 +54,15 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The session's folder, removed when the benchmark stops early.
+fs::path s_folder;
+
 [[noreturn]] void stop(std::string const& why)
 {
     std::fprintf(stderr, "side_by_side_bench: %s\n", why.c_str());
+    bench::end_started_programs();
+    if (!s_folder.empty())
+        fs::remove_all(s_folder);
     std::exit(1);
 }
 
@@ -242,7 +248,18 @@ void save_whole_screen(Session& session, Tool const& tool, Sample& sample)
     }
     std::this_thread::sleep_for(50ms);
     screen.release_button();
-    std::this_thread::sleep_for(500ms);
+    // The whole screen selected lifts the veil: the probes leave the overlay and then stand
+    // still, and the tool has taken the release.
+    auto selected = test::poll_until(
+        [&] {
+            auto before = screen.probes();
+            std::this_thread::sleep_for(200ms);
+            return before == screen.probes() && !screen.probes_match(tool.overlay, tolerance);
+        },
+        30s, poll_interval);
+    if (!selected)
+        stop(tool.name + " showed no whole-screen selection within 30 s");
+    std::this_thread::sleep_for(300ms);
     for (auto const& entry : fs::directory_iterator(tool.save_folder))
         fs::remove(entry.path());
 
@@ -479,6 +496,7 @@ int main(int argc, char** argv)
             stop("usage: side_by_side_bench [--repetitions N] [--idle-seconds S]");
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    s_folder = session.folder.path();
     show_wallpaper(session);
     auto tools = make_tools(session);
     for (auto& tool : tools)

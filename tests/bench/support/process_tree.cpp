@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,20 @@ static double rusage_ms(rusage const& usage)
 {
     auto ms = [](timeval const& t) { return double(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The programs not yet ended; the benchmarks use them from one thread.
+static std::vector<StartedProgram*>& running_programs()
+{
+    static std::vector<StartedProgram*> programs;
+    return programs;
+}
+
+void end_started_programs()
+{
+    auto programs = running_programs();
+    for (auto* program : programs)
+        program->end();
 }
 
 double tree_cpu_ms(pid_t root)
@@ -50,17 +65,20 @@ StartedProgram::StartedProgram(std::vector<std::string> const& argv,
     }
     if (m_pid > 0)
         setpgid(m_pid, m_pid); // also here, so that the group exists before either side goes on
+    running_programs().push_back(this);
 }
 
 StartedProgram::StartedProgram(StartedProgram&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)), m_exited(other.m_exited),
       m_exit_cpu_ms(other.m_exit_cpu_ms)
 {
+    std::ranges::replace(running_programs(), &other, this);
 }
 
 StartedProgram::~StartedProgram()
 {
     end();
+    std::erase(running_programs(), this);
 }
 
 bool StartedProgram::has_exited()

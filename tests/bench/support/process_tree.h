@@ -36,4 +36,7 @@ class StartedProgram {
     double m_exit_cpu_ms = 0;
 };
 
+// Ends every StartedProgram that has not ended yet: for a benchmark that stops early.
+void end_started_programs();
+
 } // namespace bench
