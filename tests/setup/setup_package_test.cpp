@@ -6,8 +6,11 @@
 #include "tests/e2e/support/x_windows.h"
 #include "tests/installer/sandbox.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/run_command.h"
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -71,4 +74,21 @@ TEST_F(SetupWithPackage, InstallsTheRealPackageHandsOverTheChoicesAndStartsThePr
     auto window = windows.wait_for_window("Quillmark", e2e::WindowState::Viewable);
     ASSERT_TRUE(window);
     EXPECT_EQ(platform::processes_running_program(program).size(), 1u);
+}
+
+// The one file a person runs: it carries the installer package of this build, byte for byte, and
+// nothing of WebKitGTK is among its load-time dependencies.
+TEST(SetupProgramFile, CarriesThePackageAndLoadsWithoutWebkit)
+{
+    auto program = test::file_bytes(QUILLMARK_SETUP_PROGRAM);
+    auto package = test::file_bytes(installer_test::package_path());
+    ASSERT_FALSE(package.empty());
+    auto found = std::search(program.begin(), program.end(),
+                             std::boyer_moore_searcher(package.begin(), package.end()));
+    EXPECT_NE(found, program.end());
+
+    std::string libraries;
+    ASSERT_EQ(test::run_command({ "ldd", QUILLMARK_SETUP_PROGRAM }, &libraries), 0);
+    EXPECT_NE(libraries.find("libgtk-3"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("webkit"), std::string::npos) << libraries;
 }
