@@ -14,11 +14,11 @@ namespace quillmark_setup {
 
 static constexpr auto end_wait_limit = std::chrono::seconds(3);
 
-static std::vector<int> running_main_programs()
+static std::vector<int> running_programs_named(std::string_view name)
 {
     auto const user = ::getuid();
     std::vector<int> pids;
-    for (auto const& process : platform::processes_named("quillmark")) {
+    for (auto const& process : platform::processes_named(name)) {
         if (process.owner_uid == user)
             pids.push_back(process.pid);
     }
@@ -27,15 +27,15 @@ static std::vector<int> running_main_programs()
 
 // A killed program lets go of its single-instance lock only once it has ended: a new start
 // before that would hand over to the dying one. So the kill is waited for, within a bound.
-static void kill_running_main_programs()
+static void kill_running_programs_named(std::string_view name)
 {
-    auto pids = running_main_programs();
+    auto pids = running_programs_named(name);
     for (int pid : pids)
         (void)::kill(pid, SIGKILL);
     auto const deadline = std::chrono::steady_clock::now() + end_wait_limit;
     while (!pids.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pids = running_main_programs();
+        pids = running_programs_named(name);
     }
 }
 
@@ -44,7 +44,8 @@ Result<> launch_installed_program(State& state)
     auto program = state.installed_exe.copy();
     if (!program)
         return fail("Сначала завершите установку");
-    kill_running_main_programs();
+    // The installed program's file name: "quillmark".
+    kill_running_programs_named(std::string_view(*program).substr(program->rfind('/') + 1));
     return platform::start_program(*program, {});
 }
 

@@ -9,7 +9,11 @@
 #include "tests/unit/app/fake_app.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <future>
 
@@ -168,7 +172,7 @@ TEST_F(SetupCommands, EndsWithExitCodeZeroOnCloseWhenNoInstallRuns)
     EXPECT_EQ(m_app.exit_codes(), (std::vector<int> { 0, 0 }));
 }
 
-TEST_F(SetupCommands, LaunchesOnlyAnInstalledProgramAndThenEnds)
+TEST_F(SetupCommands, LaunchesTheInstalledProgramOnlyAfterAnInstallAndEndsItsRunningCopiesFirst)
 {
     EXPECT_EQ(answer(call("setup_launch"), false), "Сначала завершите установку");
     EXPECT_TRUE(m_app.exit_codes().empty());
@@ -179,8 +183,26 @@ TEST_F(SetupCommands, LaunchesOnlyAnInstalledProgramAndThenEnds)
     EXPECT_EQ(answer(call("setup_launch"), false), "Permission denied (os error 13)");
     EXPECT_TRUE(m_app.exit_codes().empty());
 
-    EXPECT_EQ(answer(call("setup_install", { { "value", choices() } }), true), nullptr);
+    // Any program will do: one named "quillmark" would end every Quillmark of this user first,
+    // other tests' included.
+    m_dir.write("installed-program", "#!/bin/sh\necho \"started $*\" > \"$STANDIN_STARTED_LOG\"\n");
+    ::chmod((m_dir / "installed-program").c_str(), 0755);
+    state().installed_exe.replace((m_dir / "installed-program").string());
+    // A copy of it that still runs, from an earlier installation, is ended first.
+    std::filesystem::create_directories(m_dir / "earlier");
+    std::filesystem::copy_file("/bin/sleep", m_dir / "earlier/installed-program");
+    auto earlier_path = (m_dir / "earlier/installed-program").string();
+    char const* earlier_argv[] = { earlier_path.c_str(), "20", nullptr };
+    pid_t earlier = 0;
+    ASSERT_EQ(::posix_spawn(&earlier, earlier_path.c_str(), nullptr, nullptr,
+                            const_cast<char* const*>(earlier_argv), environ), 0);
+    ASSERT_TRUE(test::poll_until([&] { return std::filesystem::exists("/proc/" + std::to_string(earlier) + "/exe") &&
+                                              std::filesystem::read_symlink("/proc/" + std::to_string(earlier) + "/exe") == earlier_path; },
+                                 std::chrono::seconds(10)));
     EXPECT_EQ(answer(call("setup_launch"), true), nullptr);
+    int status = 0;
+    ASSERT_EQ(::waitpid(earlier, &status, 0), earlier);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(test::wait_for_file(m_dir / "started.log"), "started \n");
     EXPECT_EQ(m_app.exit_codes(), std::vector<int> { 0 });
 }
