@@ -94,10 +94,12 @@ void begin_capture_command(framework::Invocation& invocation)
     invocation.resolve(nullptr);
 }
 
-// The record's JSON form, built in the order of its keys.
+// The record's JSON form, built in the order of its keys. Room for all five first: growing the
+// members would copy the image text.
 static framework::Json capture_json(CaptureRecord record)
 {
     auto json = framework::Json::object();
+    json.get_ref<framework::Json::object_t&>().reserve(5);
     json["png"] = std::move(record.png);
     json["x"] = record.x;
     json["y"] = record.y;

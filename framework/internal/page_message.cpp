@@ -13,7 +13,8 @@ namespace framework::internal {
 
 static std::string const malformed_call_text = "The page sent a malformed call";
 
-using GStrvPtr = OwnedBy<char*, g_strfreev>;
+// The one member of an object on the wire: its members in order, as [key, value] pairs.
+static constexpr char const* wire_entries_key = "entries";
 
 static std::string string_of(JSCValue* value)
 {
@@ -53,10 +54,15 @@ Json from_js_value(JSCValue* value)
     }
     if (jsc_value_is_object(value) && !jsc_value_is_function(value)) {
         auto object = Json::object();
-        GStrvPtr names(jsc_value_object_enumerate_properties(value));
-        for (auto** name = names.get(); name && *name; ++name) {
-            GObjectPtr<JSCValue> item(jsc_value_object_get_property(value, *name));
-            object[*name] = from_js_value(item.get());
+        GObjectPtr<JSCValue> entries_value(jsc_value_object_get_property(value, wire_entries_key));
+        auto entries = from_js_value(entries_value.get());
+        if (!entries.is_array())
+            return object;
+        // Growing the members would copy each value (a page's image text among them).
+        object.get_ref<Json::object_t&>().reserve(entries.size());
+        for (auto& entry : entries) {
+            if (entry.is_array() && entry.size() == 2 && entry[0].is_string())
+                object[entry[0].get<std::string>()] = std::move(entry[1]);
         }
         return object;
     }
@@ -101,10 +107,16 @@ GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value)
         return array;
     }
     case Json::value_t::object: {
+        GObjectPtr<JSCValue> entries(jsc_value_new_array(context, G_TYPE_NONE));
+        guint index = 0;
+        for (auto const& [key, item] : value.items()) {
+            GObjectPtr<JSCValue> entry(jsc_value_new_array(context, G_TYPE_NONE));
+            jsc_value_object_set_property_at_index(entry.get(), 0, to_js_value(context, key).get());
+            jsc_value_object_set_property_at_index(entry.get(), 1, to_js_value(context, item).get());
+            jsc_value_object_set_property_at_index(entries.get(), index++, entry.get());
+        }
         GObjectPtr<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
-        for (auto const& [key, item] : value.items())
-            jsc_value_object_set_property(object.get(), key.c_str(),
-                                          to_js_value(context, item).get());
+        jsc_value_object_set_property(object.get(), wire_entries_key, entries.get());
         return object;
     }
     case Json::value_t::binary:

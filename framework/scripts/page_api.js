@@ -6,6 +6,9 @@
   const listeners = new Map(); // event name -> Map(listener id -> handler)
   let nextListenerId = 1;
 
+  // The engine hands messages between its processes without keeping the order of an object's
+  // members, so both ways every object travels as {entries: [[key, value], ...]}.
+
   // The value as JSON would carry it (toJSON applied, undefined members and functions left out,
   // non-finite numbers as null), without writing JSON text: a large string passes uncopied.
   function carried(value) {
@@ -18,12 +21,19 @@
     if (Array.isArray(value)) return value.map((item) => carried(item) ?? null);
     if (value instanceof Number || value instanceof String || value instanceof Boolean)
       return carried(value.valueOf());
-    const object = {};
+    const entries = [];
     for (const [key, item] of Object.entries(value)) {
       const member = carried(item);
-      if (member !== undefined) object[key] = member;
+      if (member !== undefined) entries.push([key, member]);
     }
-    return object;
+    return { entries };
+  }
+
+  // A value the backend sent, with its objects rebuilt in their members' order.
+  function received(value) {
+    if (Array.isArray(value)) return value.map(received);
+    if (value === null || typeof value !== "object") return value;
+    return Object.fromEntries(value.entries.map(([key, item]) => [key, received(item)]));
   }
 
   // Resolves with the command's JSON answer, rejects with its error value. A call that the
@@ -37,8 +47,8 @@
     }
     return bridge.postMessage({ command: String(command), args: carriedArgs }).then((answer) => {
       if (answer === undefined) return new Promise(() => {});
-      if (answer.ok) return answer.value;
-      throw answer.error;
+      if (answer.ok) return received(answer.value);
+      throw received(answer.error);
     });
   }
 

@@ -2,7 +2,7 @@
 
 namespace framework::updater {
 
-static Result<UpdaterConfig> read_entry(nlohmann::json const& entry)
+static Result<UpdaterConfig> read_entry(Json const& entry)
 {
     if (!entry.is_object())
         return fail("it is not a JSON object");
@@ -40,7 +40,7 @@ static Result<UpdaterConfig> read_entry(nlohmann::json const& entry)
     return config;
 }
 
-Result<UpdaterConfig> read_updater_config(nlohmann::json const& entry)
+Result<UpdaterConfig> read_updater_config(Json const& entry)
 {
     auto config = read_entry(entry);
     if (!config)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-
-#include <nlohmann/json.hpp>
+#include "framework/json.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +25,6 @@ struct UpdaterConfig {
 // Reads the updater's plug-in configuration: {"endpoints": [texts], "pubkey": text,
 // "windows": {"installMode": "quiet" | "passive" | "basicUi"}} ("windows" and its key may be
 // left out: quiet). Fails with "Invalid updater configuration: <what is wrong>".
-Result<UpdaterConfig> read_updater_config(nlohmann::json const& entry);
+Result<UpdaterConfig> read_updater_config(Json const& entry);
 
 } // namespace framework::updater

@@ -179,6 +179,8 @@ void run_page(PageRun run)
         add_answers(*backend, command, answers);
 
     framework::Builder builder;
+    if (backend->run.prepare)
+        backend->run.prepare(builder);
     builder.invoke_handler(
         [backend](Invocation& invocation) { return handle(*backend, invocation); });
     // Input is sent to screen positions, so the window sits at the origin, shown and focused.

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace framework {
+class Builder;
 class Invocation;
 struct EmbeddedPageTable;
 } // namespace framework
@@ -16,7 +17,8 @@ namespace page_test {
 // the window of the program that shows it, its inner size, the scenario of the driver, and the
 // answers of the commands that the page calls while it loads (each a list of {"ok": value},
 // {"error": value} or {"hold": true}; a command without one answers null). Commands that the
-// backend function handles (it returns true) never reach the script.
+// backend function handles (it returns true) never reach the script; the state records its
+// commands look up are given to the builder by prepare.
 struct PageRun {
     framework::EmbeddedPageTable const* pages = nullptr;
     std::string window_label; // "main" or "editor"
@@ -27,6 +29,7 @@ struct PageRun {
     std::function<bool(framework::Invocation&)> backend = nullptr;
     // How long the driver may take to report.
     unsigned time_limit_seconds = 120;
+    std::function<void(framework::Builder&)> prepare = nullptr;
 };
 
 // Builds the program's window for the page, serves it with the driver, answers its commands

@@ -57,6 +57,8 @@ void check_report(Json const& report)
                             { "list", { nullptr, nullptr } },
                             { "big", 1152921504606846976.0 } }),
                  "arguments as JSON carries them");
+    checks.equal(report["answerKeys"], Json::array({ "zeta", "alpha", "mid", "beta" }),
+                 "an answer's keys in the order the backend wrote them");
     checks.equal(report["failing"], rejected("Не удалось: причина"), "failing");
     checks.equal(report["unknown"], rejected(command_not_found_text("no_such_command")), "unknown");
     checks.equal(report["refusedCore"], rejected(access_refusal_text("plugin:window|close")),
@@ -88,6 +90,8 @@ bool handle_bridge_command(Invocation& invocation)
     auto const& command = invocation.command();
     if (command == "echo") {
         invocation.resolve(invocation.payload());
+    } else if (command == "ordered_answer") {
+        invocation.resolve({ { "zeta", 1 }, { "alpha", 2 }, { "mid", 3 }, { "beta", 4 } });
     } else if (command == "failing") {
         invocation.reject(Json("Не удалось: причина"));
     } else if (command == "needs_flag") {

@@ -3,9 +3,10 @@
 import { failures, t } from "./page_tools.js";
 import { scenarios as settingsScenarios } from "./settings_cases.js";
 import { scenarios as editorScenarios } from "./editor_cases.js";
+import { scenarios as answerScenarios } from "./answer_cases.js";
 
 const { invoke } = window.pageApi;
-const scenarios = { ...settingsScenarios, ...editorScenarios };
+const scenarios = { ...settingsScenarios, ...editorScenarios, ...answerScenarios };
 
 async function runScenario() {
   const { name } = await invoke("test_scenario", {});

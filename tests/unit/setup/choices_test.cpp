@@ -69,9 +69,9 @@ TEST(Choices, RefusesOtherFormsWithTheReadersTexts)
     }
 }
 
-TEST(Choices, WritesAllFiveKeys)
+TEST(Choices, WritesAllFiveKeysInThePagesOrder)
 {
     auto json = quillmark_setup::choices_json({ "/opt/Q \"x\"", "F5", "/s", true, false });
     EXPECT_EQ(json.dump(),
-              R"({"autostart":true,"folder":"/s","hotkey":"F5","install":"/opt/Q \"x\"","telemetry":false})");
+              R"({"install":"/opt/Q \"x\"","hotkey":"F5","folder":"/s","autostart":true,"telemetry":false})");
 }

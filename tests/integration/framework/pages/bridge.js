@@ -13,6 +13,7 @@ async function run() {
   report.carried = await outcome(
     invoke("echo", { gone: undefined, date: new Date(0), nan: NaN, list: [undefined, () => 1], big: 2 ** 60 })
   );
+  report.answerKeys = Object.keys(await invoke("ordered_answer", {}));
   report.failing = await outcome(invoke("failing"));
   report.unknown = await outcome(invoke("no_such_command", {}));
   report.refusedCore = await outcome(invoke("plugin:window|close"));

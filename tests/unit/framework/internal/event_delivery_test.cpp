@@ -18,7 +18,7 @@ TEST(EventDelivery, WritesTheEventAndThePayloadAsLiterals)
         { "app-error", "Не удалось захватить экран: \"x\");alert(1",
           R"(window.__pageApiDeliver("app-error","Не удалось захватить экран: \"x\");alert(1");)" },
         { "update-available", Json { { "version", "2.2.0" }, { "notes", "" } },
-          R"(window.__pageApiDeliver("update-available",{"notes":"","version":"2.2.0"});)" },
+          R"(window.__pageApiDeliver("update-available",{"version":"2.2.0","notes":""});)" },
         { "odd\"name", "\xff", R"(window.__pageApiDeliver("odd\"name","�");)" },
     };
     for (auto const& c : cases) {

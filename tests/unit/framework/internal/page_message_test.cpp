@@ -55,10 +55,23 @@ TEST_F(PageMessage, ValuesSurviveTheWayToThePageAndBack)
     }
 }
 
+// Objects cross between the engine's processes as lists of their members, so their order holds.
+TEST_F(PageMessage, CarriesAnObjectAsItsMembersInOrder)
+{
+    Json const record { { "png", "iVBORw0KGgo=" }, { "x", -1920 }, { "height", 1080 },
+                        { "nested", { { "b", 1 }, { "a", Json::array() } } } };
+    auto js = to_js_value(m_context.get(), record);
+    jsc_context_set_value(m_context.get(), "sent", js.get());
+    OwnedBy<char, g_free> text(jsc_value_to_string(evaluate("JSON.stringify(sent)").get()));
+    EXPECT_EQ(std::string(text.get()),
+              R"({"entries":[["png","iVBORw0KGgo="],["x",-1920],["height",1080],)"
+              R"(["nested",{"entries":[["b",1],["a",[]]]}]]})");
+}
+
 TEST_F(PageMessage, ReadsACallAsThePageApiPostsIt)
 {
-    auto message = evaluate(
-        R"(({ command: "save_image", args: { data: "AAAA", saveAs: true, list: [1, 0.5, null] } }))");
+    auto message = evaluate(R"(({ command: "save_image", args: { entries: [
+        ["data", "AAAA"], ["saveAs", true], ["list", [1, 0.5, null]], ["mixed", "ignored", 3]] } }))");
     auto call = read_posted_call(message.get());
     ASSERT_TRUE(call.has_value()) << call.error();
     EXPECT_EQ(call->command, "save_image");

@@ -22,7 +22,7 @@ TEST(UpdaterConfig, ReadsThePluginEntry)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.json);
-        auto config = read_updater_config(nlohmann::json::parse(c.json));
+        auto config = read_updater_config(framework::Json::parse(c.json));
         ASSERT_TRUE(config.has_value()) << config.error();
         EXPECT_EQ(config->endpoints,
                   (std::vector<std::string> { "https://a/latest.json", "https://b" }));
@@ -49,7 +49,7 @@ TEST(UpdaterConfig, NamesWhatIsWrong)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.json);
-        auto config = read_updater_config(nlohmann::json::parse(c.json));
+        auto config = read_updater_config(framework::Json::parse(c.json));
         ASSERT_FALSE(config.has_value());
         EXPECT_EQ(config.error(), "Invalid updater configuration: " + c.error);
     }
