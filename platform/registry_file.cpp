@@ -68,32 +68,25 @@ std::optional<std::uint32_t> take_hex(std::string_view& text, std::size_t max_di
     return number;
 }
 
+// Reads a file line by line. A line that does not read is left out with what depends on it (the
+// values of a [key] that does not read), and the first such line's reason is kept; everything
+// else is read as usual.
 class Parser {
   public:
     Parser(std::string_view text, RegistryRoot root) : m_rest(text), m_root(root) {}
 
-    Result<RegistryNode> parse()
+    RegistryFileReading read()
     {
         auto first = next_line();
-        if (!first || trim_right(*first) != header)
-            return problem("the header \"" + std::string(header) + "\" is missing");
-        RegistryNode root_node;
-        RegistryNode* section = nullptr;
-        while (auto line = next_line()) {
-            auto text = trim_left(*line);
-            if (trim_right(text).empty() || text.starts_with(';'))
-                continue;
-            if (text.starts_with('[')) {
-                section = TRY(parse_section(trim_right(text), root_node));
-            } else if (text.starts_with('@') || text.starts_with('"')) {
-                if (section == nullptr)
-                    return problem("a value stands before the first [key]");
-                TRY(parse_value(text, *section));
-            } else {
-                return problem("the line is neither a [key] nor a value");
-            }
+        if (!first || trim_right(*first) != header) {
+            note(problem("the header \"" + std::string(header) + "\" is missing").error());
+            // Keys and values may still follow a missing or foreign header.
+            if (first)
+                read_line(*first);
         }
-        return root_node;
+        while (auto line = next_line())
+            read_line(*line);
+        return { std::move(m_root_node), std::move(m_problem) };
     }
 
   private:
@@ -113,6 +106,7 @@ class Parser {
             m_at_end = true;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        m_last_line = line;
         return line;
     }
 
@@ -121,7 +115,51 @@ class Parser {
         return fail("line " + std::to_string(m_line_number) + ": " + what);
     }
 
-    Result<RegistryNode*> parse_section(std::string_view text, RegistryNode& root_node)
+    void note(std::string found)
+    {
+        if (!m_problem)
+            m_problem = std::move(found);
+    }
+
+    void read_line(std::string_view line)
+    {
+        while (true) {
+            auto line_number = m_line_number;
+            auto read = parse_line(line);
+            if (read)
+                return;
+            note(std::move(read).error());
+            if (m_line_number == line_number)
+                return;
+            // Hex data went on over lines and broke on the last one taken, which may be a key
+            // or a value of its own (hex data cut off before it).
+            line = m_last_line;
+        }
+    }
+
+    Result<> parse_line(std::string_view line)
+    {
+        // Line breaks are ASCII, so a file is UTF-8 exactly when each of its lines is.
+        if (!is_valid_utf8(line))
+            return problem("the line is not UTF-8 text");
+        auto text = trim_left(line);
+        if (trim_right(text).empty() || text.starts_with(';'))
+            return {};
+        if (text.starts_with('[')) {
+            // The values after a [key] that does not read belong to no key that is known.
+            m_section = nullptr;
+            m_section = TRY(parse_section(trim_right(text)));
+            return {};
+        }
+        if (text.starts_with('@') || text.starts_with('"')) {
+            if (m_section == nullptr)
+                return problem("a value stands before the first [key]");
+            return parse_value(text, *m_section);
+        }
+        return problem("the line is neither a [key] nor a value");
+    }
+
+    Result<RegistryNode*> parse_section(std::string_view text)
     {
         if (!text.ends_with(']'))
             return problem("a [key] line does not end with \"]\"");
@@ -131,19 +169,22 @@ class Parser {
             (path.size() > root_name.size() && path[root_name.size()] != '\\'))
             return problem("the key is not under " + std::string(root_name));
         path.remove_prefix(root_name.size());
-        RegistryNode* node = &root_node;
-        std::size_t depth = 0;
+        // Every name is checked before any key is made, so a [key] that does not read adds none.
+        std::vector<std::string_view> components;
         while (!path.empty()) {
             path.remove_prefix(1); // the backslash
             auto end = path.find('\\');
             auto component = path.substr(0, end);
             if (component.empty())
                 return problem("the key path has an empty name");
-            if (++depth > registry_max_depth)
+            if (components.size() == registry_max_depth)
                 return problem("the key is nested too deeply");
-            node = &node->ensure_subkey(component);
+            components.push_back(component);
             path = end == std::string_view::npos ? std::string_view() : path.substr(end);
         }
+        RegistryNode* node = &m_root_node;
+        for (auto component : components)
+            node = &node->ensure_subkey(component);
         return node;
     }
 
@@ -252,6 +293,10 @@ class Parser {
     RegistryRoot m_root;
     std::size_t m_line_number = 0;
     bool m_at_end = false;
+    std::string_view m_last_line;
+    RegistryNode m_root_node;
+    RegistryNode* m_section = nullptr;
+    std::optional<std::string> m_problem;
 };
 
 std::string quoted(std::string_view text)
@@ -414,7 +459,7 @@ std::string_view registry_root_name(RegistryRoot root)
     VERIFY_NOT_REACHED();
 }
 
-Result<RegistryNode> parse_registry_file(std::string_view text, RegistryRoot root)
+RegistryFileReading read_registry_file(std::string_view text, RegistryRoot root)
 {
     std::string converted;
     if (text.starts_with("\xFF\xFE")) {
@@ -424,9 +469,15 @@ Result<RegistryNode> parse_registry_file(std::string_view text, RegistryRoot roo
     } else if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    if (!is_valid_utf8(text))
-        return fail("the file is not UTF-8 text");
-    return Parser(text, root).parse();
+    return Parser(text, root).read();
+}
+
+Result<RegistryNode> parse_registry_file(std::string_view text, RegistryRoot root)
+{
+    auto reading = read_registry_file(text, root);
+    if (reading.problem)
+        return fail(std::move(*reading.problem));
+    return std::move(reading.root);
 }
 
 std::string format_registry_file(RegistryNode const& root_node, RegistryRoot root)

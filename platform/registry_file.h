@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "platform/registry_value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,23 @@ struct RegistryNode {
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
 std::string_view registry_root_name(RegistryRoot root);
 
-// Reads the text of one root's file. Fails with "line N: <what is wrong>" for a damaged file:
-// a missing header, a section of another root, an unknown line, bad escapes or hex, text that
-// is not UTF-8, keys deeper than registry_max_depth.
+// What a root's file holds as far as it reads.
+struct RegistryFileReading {
+    // Every key and value that reads. A line that does not read is left out, and so is what
+    // depends on it: the rest of its hex data, or the values of a [key] line that does not read.
+    RegistryNode root;
+    // Nothing for a sound file; else "line N: <what is wrong>" for the first line that does not
+    // read: a missing header, a section of another root, an unknown line, bad escapes or hex,
+    // text that is not UTF-8, keys deeper than registry_max_depth, a file that ends inside hex
+    // data.
+    std::optional<std::string> problem;
+};
+
+// Reads the text of one root's file, keeping whatever reads of a damaged one.
+RegistryFileReading read_registry_file(std::string_view text, RegistryRoot root);
+
+// Reads the text of one root's file. Fails with the problem of read_registry_file for a
+// damaged file.
 Result<RegistryNode> parse_registry_file(std::string_view text, RegistryRoot root);
 
 // The file text for a root: header, then one section per key, parents before children (the

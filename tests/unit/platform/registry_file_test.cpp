@@ -159,7 +159,7 @@ TEST(RegistryFile, RejectsDamagedFiles)
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01,\\\n",
           "line 3: the file ends inside hex data" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"\xFF\"\n",
-          "the file is not UTF-8 text" },
+          "line 3: the line is not UTF-8 text" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -167,6 +167,85 @@ TEST(RegistryFile, RejectsDamagedFiles)
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error(), c.error);
     }
+}
+
+TEST(RegistryFile, KeepsWhatStillReadsOfADamagedFile)
+{
+    constexpr std::string_view header = "Windows Registry Editor Version 5.00\n";
+    struct Case {
+        char const* what;
+        std::string text;
+        std::string problem;
+        // What the reading holds, as the file written for it.
+        std::string kept;
+    };
+    Case const cases[] = {
+        { "a foreign header", "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
+          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "no header, keys from the first line", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
+          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "an empty file", "",
+          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing", "" },
+        { "a bad line in the middle",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\ngarbage\n\"b\"=dword:2\n"
+                                "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
+          "line 4: the line is neither a [key] nor a value",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=dword:00000002\n\n"
+          "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
+        // Its values belong to no key that is known: they must not land in the key before.
+        { "a key of another root",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n"
+                                "[HKEY_LOCAL_MACHINE\\M]\n\"lost\"=\"x\"\n"
+                                "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
+          "line 4: the key is not under HKEY_CURRENT_USER",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
+        { "a key path with an empty name makes no key",
+          std::string(header) + "[HKEY_CURRENT_USER\\A\\\\B]\n\"lost\"=\"x\"\n"
+                                "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
+          "line 2: the key path has an empty name", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "bad hex data",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"h\"=hex:01,zz\n"
+                                "\"w\"=hex:01,\\\n  0q,03\n\"a\"=\"1\"\n",
+          "line 3: hex data holds something other than hex bytes",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "hex data cut off before a key",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"h\"=hex:01,\\\n"
+                                "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
+          "line 4: hex data holds something other than hex bytes",
+          "[HKEY_CURRENT_USER\\K]\n\n[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
+        { "truncated inside hex data",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"h\"=hex:01,02,\\\n",
+          "line 4: the file ends inside hex data", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "truncated inside a text",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"unfini",
+          "line 4: a quoted text is not closed", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "truncated inside a character",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"\xD0\xA1\xD0",
+          "line 4: the line is not UTF-8 text", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+        { "truncated inside a key line",
+          std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n[HKEY_CURRENT_USER\\Soft",
+          "line 4: a [key] line does not end with \"]\"", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reading = platform::read_registry_file(c.text, RegistryRoot::CurrentUser);
+        EXPECT_EQ(reading.problem, c.problem);
+        auto written = platform::format_registry_file(reading.root, RegistryRoot::CurrentUser);
+        EXPECT_EQ(written, std::string(header) + (c.kept.empty() ? "" : "\n" + c.kept));
+        // What is written for it is a sound file.
+        EXPECT_EQ(parse(written), reading.root);
+    }
+}
+
+TEST(RegistryFile, ReadsASoundFileWithoutAProblem)
+{
+    auto reading = platform::read_registry_file(
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
+        RegistryRoot::CurrentUser);
+    EXPECT_EQ(reading.problem, std::nullopt);
+    EXPECT_EQ(value(key(reading.root, { "K" }), "a"), platform::registry_text_value("1"));
 }
 
 TEST(RegistryFile, RejectsKeysNestedTooDeeply)
