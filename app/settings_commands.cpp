@@ -10,6 +10,7 @@
 #include "framework/hotkey.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace quillmark {
 
@@ -17,6 +18,15 @@ namespace quillmark {
 static void restore_hotkey(framework::App& app, Settings const& old_record)
 {
     (void)register_hotkey(app, old_record.hotkey);
+}
+
+// The texts of the registry files set aside since the last call, one after the other.
+static std::string registry_recovery_notice()
+{
+    std::string notice;
+    for (auto const& recovery : platform::take_registry_recoveries())
+        notice += (notice.empty() ? "" : " ") + platform::registry_recovery_text(recovery);
+    return notice;
 }
 
 Result<> save_settings(framework::App& app, Settings const& record)
@@ -35,16 +45,20 @@ Result<> save_settings(framework::App& app, Settings const& record)
         restore_hotkey(app, old_record);
         return registered;
     }
-    if (auto persisted = persist_settings(record); !persisted) {
+    auto persisted = persist_settings(record);
+    // A damaged registry file that the save set aside is told of whatever the outcome.
+    auto recovered = registry_recovery_notice();
+    if (!persisted) {
         shortcuts.unregister_all();
         restore_hotkey(app, old_record);
-        return persisted;
+        return fail(recovered.empty() ? persisted.error() : persisted.error() + " " + recovered);
     }
     state.settings.replace(record);
     // After the replacement, so that the report sees statistics on.
     if (!old_record.telemetry && record.telemetry)
         services::report_usage(app, "active");
-    state.shortcut_status_text.clear();
+    // The page shows the status text after a save, so the user learns of a file set aside.
+    state.shortcut_status_text.set_after_save(std::move(recovered));
     (void)state.listening.exchange(false);
     return {};
 }

@@ -18,6 +18,8 @@ namespace quillmark {
 //      whatever was written before the failing store stays);
 //   8. it becomes the live record; 9. switching statistics on reports "active";
 //   10.-11. the hotkey status text is emptied and the listening flag cleared.
+// A registry file that persisting found damaged and set aside is told of in the status text
+// (platform::registry_recovery_text), or after the failure's text when a later store failed.
 // UI thread.
 Result<> save_settings(framework::App& app, Settings const& record);
 

@@ -37,10 +37,10 @@ void ShortcutStatusText::set_startup_failure(std::string failure)
         invocation.resolve(failure);
 }
 
-void ShortcutStatusText::clear()
+void ShortcutStatusText::set_after_save(std::string notice)
 {
     std::scoped_lock lock(m_mutex);
-    m_text.clear();
+    m_text = std::move(notice);
 }
 
 } // namespace quillmark

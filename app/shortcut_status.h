@@ -8,8 +8,8 @@
 
 namespace quillmark {
 
-// The hotkey status text that the settings page shows: empty, or why the configured hotkey
-// failed at start-up. The page asks for it while it loads, which can come before the start-up
+// The hotkey status text that the settings page shows: empty, why the configured hotkey
+// failed at start-up, or what the last save had to repair. The page asks for it while it loads, which can come before the start-up
 // registration has run; such a question waits for it, so that the page never reads an answer
 // that is not known yet, whichever of the two comes first. Any thread; answers are given
 // outside the lock.
@@ -30,8 +30,9 @@ class ShortcutStatusText {
     // questions that waited for it are answered now.
     void set_startup_failure(std::string failure);
 
-    // Empties the text: the hotkeys were registered anew.
-    void clear();
+    // A save registered the hotkeys anew: the text becomes what the save has to tell the user
+    // (a damaged registry file it set aside), empty when there is nothing.
+    void set_after_save(std::string notice);
 
   private:
     mutable std::mutex m_mutex;

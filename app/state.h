@@ -28,7 +28,8 @@ struct State {
     explicit State(Settings initial_settings) : settings(std::move(initial_settings)) {}
 
     Guarded<Settings> settings;
-    // Empty, or the text of the hotkey failure at start-up.
+    // Empty, the text of the hotkey failure at start-up, or, after a save, what the save had to
+    // set aside (a damaged registry file).
     ShortcutStatusText shortcut_status_text;
     Guarded<std::optional<CaptureRecord>> current_capture;
     // Set from the guarded start of a capture until the editor closes or the capture fails.

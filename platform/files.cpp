@@ -33,6 +33,18 @@ Result<> write_all(int fd, std::string_view bytes)
     return {};
 }
 
+// Writes the bytes to a file opened for writing and closes it.
+Result<> write_and_close(UniqueFd file, std::string_view bytes, Durability durability)
+{
+    TRY(write_all(file.get(), bytes));
+    if (durability == Durability::OnDisk && ::fsync(file.get()) != 0)
+        return fail(last_os_error_text());
+    // Closed here, not by the owner, so that a failing close (delayed write errors) is reported.
+    if (::close(file.release()) != 0)
+        return fail(last_os_error_text());
+    return {};
+}
+
 Result<std::string> temporary_name(std::string const& path)
 {
     std::array<std::uint8_t, 6> noise;
@@ -133,12 +145,7 @@ Result<> write_file(std::string const& target, std::string_view bytes)
     auto written = [&]() -> Result<> {
         if (keep_mode && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
             return fail(last_os_error_text());
-        TRY(write_all(file.get(), bytes));
-        if (::fsync(file.get()) != 0)
-            return fail(last_os_error_text());
-        // Closed here, not at the end, so that a failing close (delayed write errors) is reported.
-        if (::close(file.release()) != 0)
-            return fail(last_os_error_text());
+        TRY(write_and_close(std::move(file), bytes, Durability::OnDisk));
         if (::rename(temporary.c_str(), path.c_str()) != 0)
             return fail(last_os_error_text());
         return {};
@@ -148,17 +155,14 @@ Result<> write_file(std::string const& target, std::string_view bytes)
     return written;
 }
 
-Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode)
+Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode,
+                        Durability durability)
 {
     UniqueFd file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.is_open())
         return fail(last_os_error_text());
-    TRY(write_all(file.get(), bytes));
-    // Closed here, so that a failing close (delayed write errors) is reported.
-    if (::close(file.release()) != 0)
-        return fail(last_os_error_text());
-    return {};
+    return write_and_close(std::move(file), bytes, durability);
 }
 
 Result<> remove_empty_folder(std::string const& path)

@@ -27,11 +27,18 @@ std::string not_utf8_text();
 // link is written through to the file it names.
 Result<> write_file(std::string const& path, std::string_view bytes);
 
+// Whether a write returns once the system has the bytes, or only once they are on disk.
+enum class Durability {
+    Handed,
+    OnDisk,
+};
+
 // Creates a new file with the permission bits mode (less the umask) and writes bytes into it,
 // handing them to the system in one call where it takes them at once. The file must not exist
 // yet, and a symbolic link in its place is not followed: both fail ("File exists (os error 17)").
 // On a failed write the part that was written stays; the caller removes it.
-Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode);
+Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode,
+                        Durability durability = Durability::Handed);
 
 // Removes a file; a file that does not exist is success.
 Result<> remove_file(std::string const& path);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace platform {
@@ -20,6 +21,9 @@ namespace {
 // Changes within this process are serialised so that none is lost between reading and
 // replacing a file; readers need no lock because files are replaced atomically.
 std::mutex s_change_mutex;
+// The damaged files that changes set aside, until take_registry_recoveries; under
+// s_change_mutex.
+std::vector<RegistryRecovery> s_recoveries;
 
 constexpr std::array<std::string_view, 5> run_key_path = { "Software", "Microsoft", "Windows",
                                                            "CurrentVersion", "Run" };
@@ -60,20 +64,93 @@ Result<std::vector<std::string>> split_key_path(RegistryRoot root, std::string_v
     return components;
 }
 
-// The root's content; fails with the read's text when the file cannot be read, and with the
-// input/output text when it is damaged.
-Result<RegistryNode> load_root(RegistryRoot root)
+struct RootFile {
+    std::string path;
+    // Nothing when there is no file: an empty root.
+    std::optional<std::string> content;
+};
+
+Result<RootFile> read_root_file(RegistryRoot root)
 {
     auto path = registry_file_path(root);
     if (!path)
         return fail(missing_text());
     auto content = TRY(read_file_if_present(*path));
-    if (!content)
+    return RootFile { std::move(*path), std::move(content) };
+}
+
+// "The registry file <path> is damaged (line N: ...) and could not be set aside: <why>".
+std::string not_set_aside_text(std::string const& path, std::string const& problem,
+                               std::string const& why)
+{
+    return "The registry file " + path + " is damaged (" + problem +
+           ") and could not be set aside: " + why;
+}
+
+// A time stamp for names of files, in UTC: "20260301T101500Z".
+std::string utc_time_stamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts {};
+    ::gmtime_r(&now, &parts);
+    std::array<char, 32> text {};
+    auto length = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(text.data(), length);
+}
+
+// Keeps the bytes, on disk, in a new file beside the damaged one, open to its owner only:
+// "<path>.damaged-<time stamp>", with "-2", "-3", ... after it when that name is taken. The
+// name of the copy.
+Result<std::string> keep_damaged_copy(std::string const& path, std::string_view bytes)
+{
+    constexpr int max_attempts = 100;
+    auto base = path + ".damaged-" + utc_time_stamp();
+    for (int attempt = 1;; ++attempt) {
+        auto name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        auto created = write_new_file(name, bytes, 0600, Durability::OnDisk);
+        if (created)
+            return name;
+        // A name that is taken belongs to someone else; any other failure leaves at most a
+        // part of this copy.
+        if (created.error() == os_error_text(EEXIST) && attempt < max_attempts)
+            continue;
+        if (created.error() != os_error_text(EEXIST))
+            (void)remove_file(name);
+        return fail(std::move(created).error());
+    }
+}
+
+// A damaged file costs the user neither a change nor a byte: its bytes are kept in a copy of
+// their own, then the file is written anew with what still reads, and the change goes on from
+// there. Only where both can be done (the right to write there) is anything set aside.
+Result<RegistryNode> set_damaged_file_aside(RegistryRoot root, RootFile const& file,
+                                            RegistryFileReading reading)
+{
+    auto const& problem = *reading.problem;
+    auto copy = keep_damaged_copy(file.path, *file.content);
+    if (!copy)
+        return fail(not_set_aside_text(file.path, problem, copy.error()));
+    if (auto written = write_file(file.path, format_registry_file(reading.root, root)); !written) {
+        // The file still holds the damaged bytes, so the copy goes again: the next change tries
+        // anew, and no second copy of the same bytes is left behind.
+        (void)remove_file(*copy);
+        return fail(not_set_aside_text(file.path, problem, written.error()));
+    }
+    s_recoveries.push_back({ file.path, std::move(*copy), problem });
+    return std::move(reading.root);
+}
+
+// The root's content for a change (under s_change_mutex); fails with the read's text when the
+// file cannot be read. A damaged file is set aside first.
+Result<RegistryNode> load_for_change(RegistryRoot root)
+{
+    auto file = TRY(read_root_file(root));
+    if (!file.content)
         return RegistryNode {};
-    auto parsed = parse_registry_file(*content, root);
-    if (!parsed)
-        return fail(os_error_text(EIO));
-    return std::move(*parsed);
+    auto reading = read_registry_file(*file.content, root);
+    if (!reading.problem)
+        return std::move(reading.root);
+    return set_damaged_file_aside(root, file, std::move(reading));
 }
 
 Result<> save_root(RegistryRoot root, RegistryNode const& node)
@@ -96,13 +173,18 @@ template <typename Node> Node* find_key(Node& root_node, std::vector<std::string
     return node;
 }
 
-// Reading treats a root that cannot be loaded like one without the key.
+// Reading treats a root that cannot be read, or is damaged, like one without the key.
 Result<RegistryNode> load_for_reading(RegistryRoot root)
 {
-    auto node = load_root(root);
-    if (!node)
+    auto file = read_root_file(root);
+    if (!file)
         return fail(missing_text());
-    return node;
+    if (!file->content)
+        return RegistryNode {};
+    auto parsed = parse_registry_file(*file->content, root);
+    if (!parsed)
+        return fail(missing_text());
+    return parsed;
 }
 
 } // namespace
@@ -150,7 +232,7 @@ Result<> RegistryKey::set_value(std::string_view name, RegistryValue const& valu
     if (!is_valid_name(name))
         return fail(os_error_text(EINVAL));
     std::scoped_lock lock(s_change_mutex);
-    auto root_node = TRY(load_root(m_root));
+    auto root_node = TRY(load_for_change(m_root));
     auto* key = find_key(root_node, m_path);
     if (key == nullptr)
         return fail(missing_text());
@@ -170,7 +252,7 @@ Result<> RegistryKey::delete_value(std::string_view name) const
         return fail(os_error_text(EACCES));
     std::scoped_lock lock(s_change_mutex);
     auto deleted = [&]() -> Result<> {
-        auto root_node = TRY(load_root(m_root));
+        auto root_node = TRY(load_for_change(m_root));
         auto* key = find_key(root_node, m_path);
         if (key == nullptr || !key->remove_value(name))
             return fail(missing_text());
@@ -201,7 +283,7 @@ Result<RegistryKey> create_registry_key(RegistryRoot root, std::string_view path
 {
     auto components = TRY(split_key_path(root, path, view));
     std::scoped_lock lock(s_change_mutex);
-    auto root_node = TRY(load_root(root));
+    auto root_node = TRY(load_for_change(root));
     if (find_key(std::as_const(root_node), components) == nullptr) {
         RegistryNode* node = &root_node;
         for (auto const& component : components)
@@ -220,7 +302,7 @@ Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeleti
     auto name = components.back();
     components.pop_back();
     std::scoped_lock lock(s_change_mutex);
-    auto root_node = TRY(load_root(root));
+    auto root_node = TRY(load_for_change(root));
     auto* parent = find_key(root_node, components);
     auto* key = parent == nullptr ? nullptr : parent->find_subkey(name);
     if (key == nullptr)
@@ -243,6 +325,23 @@ std::optional<std::string> registry_file_path(RegistryRoot root)
     if (!config)
         return std::nullopt;
     return join_path(join_path(*config, "quillmark"), "HKEY_CURRENT_USER.reg");
+}
+
+std::string registry_recovery_text(RegistryRecovery const& recovery)
+{
+    // The copy is beside the file, so its name alone says where it is, and the text stays short
+    // enough for the settings window's status line.
+    std::string_view copy_name = recovery.damaged_copy;
+    copy_name.remove_prefix(copy_name.rfind('/') + 1);
+    return "The registry file " + recovery.file + " was damaged (" + recovery.problem +
+           "): it is kept beside it as " + std::string(copy_name) +
+           ", and the file now holds what could be read.";
+}
+
+std::vector<RegistryRecovery> take_registry_recoveries()
+{
+    std::scoped_lock lock(s_change_mutex);
+    return std::exchange(s_recoveries, {});
 }
 
 } // namespace platform

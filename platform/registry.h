@@ -17,8 +17,14 @@ namespace platform {
 //   HKEY_LOCAL_MACHINE  $QUILLMARK_HKLM_FILE, else /var/lib/quillmark/HKEY_LOCAL_MACHINE.reg
 // Every operation reads the file afresh; every change replaces the whole file atomically
 // (missing folders are created). A missing file is an empty root. A file that cannot be read
-// or is damaged reads as if no key existed, and is never overwritten: changes to that root
-// fail instead.
+// or is damaged reads as if no key existed. A change to a root whose file cannot be read fails.
+// A change to a root whose file is damaged first sets the file aside and then goes ahead: the
+// file's bytes are kept in a new file beside it, "<file>.damaged-<UTC time>" (e.g.
+// HKEY_CURRENT_USER.reg.damaged-20260301T101500Z), readable by its owner only, and the file is
+// written anew with every key and value that still reads (see read_registry_file); a file that
+// is a symbolic link stays one and its target is written. Where either cannot be done (no right
+// to write there), nothing is set aside and the change fails. Each file set aside is recorded
+// for take_registry_recoveries.
 //
 // Key paths use "\" between names ("Software\Quillmark"); an empty path is the root itself.
 // Names of keys and values ignore ASCII letter case and keep the spelling they were created
@@ -32,7 +38,9 @@ namespace platform {
 //   a missing key or value, or a root whose file is unreadable or damaged, on reading:
 //       "No such file or directory (os error 2)"
 //   a change through a key opened for reading: "Permission denied (os error 13)"
-//   a change to a root whose file is damaged: "Input/output error (os error 5)"
+//   a change to a root whose file is damaged and cannot be set aside: "The registry file
+//       <file> is damaged (line N: <what is wrong>) and could not be set aside: <the system's
+//       text>"
 //   a change to a root whose file cannot be read: that read's text
 //   an empty name inside a key path, a name holding a line break, NUL or invalid UTF-8, or
 //   keys deeper than 512: "Invalid argument (os error 22)"
@@ -99,6 +107,26 @@ enum class KeyDeletion {
 // entries are not touched: delete the Run key's values one by one for that.
 Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeletion deletion,
                              RegistryView view = RegistryView::Native);
+
+// A damaged file that a change set aside.
+struct RegistryRecovery {
+    // The root's file, now written anew with what could be read.
+    std::string file;
+    // The new file that holds the damaged file's bytes.
+    std::string damaged_copy;
+    // Why the file did not read: "line N: <what is wrong>".
+    std::string problem;
+
+    bool operator==(RegistryRecovery const&) const = default;
+};
+
+// What the user is told of a file set aside: "The registry file <file> was damaged (<problem>):
+// it is kept beside it as <the copy's file name>, and the file now holds what could be read."
+std::string registry_recovery_text(RegistryRecovery const& recovery);
+
+// The damaged files that changes of this process set aside since the last call, oldest first.
+// A program that changes the store calls it after its changes and tells the user.
+std::vector<RegistryRecovery> take_registry_recoveries();
 
 // The file that holds a root, or nothing when its location cannot be found (no
 // QUILLMARK_HKCU_FILE, XDG_CONFIG_HOME or HOME for the current user).

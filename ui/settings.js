@@ -87,6 +87,8 @@ async function save(record) {
     await invoke("save_settings", { value: record });
     config = record;
     hideStatus();
+    // A save can leave word of what it had to repair, such as a damaged registry file set aside.
+    await showShortcutStatus();
   } catch (error) {
     showError(String(error));
   }
@@ -204,12 +206,16 @@ async function hideToTray() {
   await hideWindow();
 }
 
+async function showShortcutStatus() {
+  const problem = await invoke("shortcut_status", {});
+  if (problem) showError(problem);
+}
+
 async function loadSettings() {
   try {
     config = await invoke("settings", {});
     render();
-    const problem = await invoke("shortcut_status", {});
-    if (problem) showError(problem);
+    await showShortcutStatus();
   } catch (error) {
     showError(String(error));
   }

@@ -49,6 +49,11 @@ TEST(SettingsPage, DropsASaveWhileOneIsPendingAndRollsBackARefusedOne)
     expect_scenario_passes("singlePendingSave");
 }
 
+TEST(SettingsPage, ShowsTheStatusTextThatASuccessfulSaveLeft)
+{
+    expect_scenario_passes("saveNotice");
+}
+
 TEST(SettingsPage, ShowsUpdatesInstallProgressAndFailuresInItsDialog)
 {
     expect_scenario_passes("updateDialog");

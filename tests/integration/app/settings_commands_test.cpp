@@ -3,7 +3,9 @@
 #include "app/hotkey.h"
 #include "app/services/services.h"
 #include "app/services/usage.h"
+#include "app/settings_load.h"
 #include "tests/integration/app/program_with_shortcuts.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/https_test_server.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +107,8 @@ TEST_F(SaveSettings, AStoreThatCannotBeWrittenPutsTheOldHotkeyBack)
         std::string error;
     };
     Case const cases[] = {
-        { "damaged registry file", [&] { m_dir.write("user.reg", "not a registry file"); },
-          "Input/output error (os error 5)" },
+        { "registry file is a folder", [&] { fs::create_directories(m_dir / "user.reg"); },
+          "Is a directory (os error 21)" },
         { "settings.json is a folder",
           [&] { fs::create_directories(m_dir / "data/Quillmark/settings.json"); },
           "Is a directory (os error 21)" },
@@ -114,7 +116,7 @@ TEST_F(SaveSettings, AStoreThatCannotBeWrittenPutsTheOldHotkeyBack)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(m_dir / "data");
-        fs::remove(m_dir / "user.reg");
+        fs::remove_all(m_dir / "user.reg");
         c.prepare();
         auto answer = save(new_record());
         ASSERT_FALSE(answer->ok);
@@ -143,11 +145,56 @@ TEST_F(SaveSettings, AFailedSaveKeepsTheStatusTextAndListening)
         "Клавиша занята другой программой: x. Доступна кнопка «Сделать скриншот».";
     state().shortcut_status_text.set_startup_failure(status);
     ASSERT_TRUE(quillmark::set_key_listening(app(), true).has_value());
-    m_dir.write("user.reg", "not a registry file");
+    fs::create_directories(m_dir / "user.reg");
     auto answer = save(new_record());
     ASSERT_FALSE(answer->ok);
     EXPECT_EQ(state().shortcut_status_text.copy(), status);
     EXPECT_TRUE(state().listening.is_set());
+}
+
+TEST_F(SaveSettings, ADamagedRegistryFileIsSetAsideAndTheSaveTellsOfIt)
+{
+    std::string const damaged = "Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_CURRENT_USER\\Software\\Setup]\n\"Language\"=\"ru\"\n"
+                                "[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+                                "\"Hotkey\"=hex:zz\n";
+    m_dir.write("user.reg", damaged);
+    // The program starts with the file there.
+    start_with(quillmark::load_settings());
+    auto record = new_record();
+    auto answer = save(record);
+    ASSERT_TRUE(answer->ok) << answer->value;
+
+    EXPECT_EQ(state().settings.copy(), record);
+    EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"), quillmark::settings_to_json(record));
+    std::vector<fs::path> copies;
+    for (auto const& entry : fs::directory_iterator(m_dir.path()))
+        if (entry.path().filename().string().starts_with("user.reg.damaged-"))
+            copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(test::file_bytes(copies[0]), damaged);
+    auto written = m_dir.read("user.reg");
+    EXPECT_NE(written.find("[HKEY_CURRENT_USER\\Software\\Setup]\n\"Language\"=\"ru\"\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\"Hotkey\"=\"Control+Alt+KeyP\"\n"), std::string::npos) << written;
+
+    // What the page shows after the save names both files and the line that did not read.
+    auto file = (m_dir / "user.reg").string();
+    auto expected = "The registry file " + file +
+                    " was damaged (line 6: hex data holds something other than hex bytes): it "
+                    "is kept beside it as " +
+                    copies[0].filename().string() + ", and the file now holds what could be read.";
+    auto status = std::make_shared<test::CallOutcome>();
+    auto invocation = test::make_call(app(), "shortcut_status", framework::Json::object(), status);
+    quillmark::shortcut_status_command(invocation);
+    ASSERT_TRUE(status->ok);
+    EXPECT_EQ(status->value, expected);
+
+    // The next save finds a sound file: nothing more is set aside, and the text goes.
+    ASSERT_TRUE(save(record)->ok);
+    EXPECT_EQ(state().shortcut_status_text.copy(), "");
+    EXPECT_EQ(test::file_bytes(copies[0]), damaged);
 }
 
 // Usage reports go to a server on loopback.

@@ -42,6 +42,7 @@ async function hotkeyCapture(t) {
     const save = await t.call("save_settings", () => true, `save_settings after ${row.keys}`);
     t.check(save.args, { value: { ...saved, hotkey: row.hotkey } }, `${row.keys}: the record saved`);
     saved = save.args.value;
+    await t.call("shortcut_status", () => true, `shortcut_status after ${row.keys}`);
     await t.call("listen_key", (args) => args.enabled === false, `listen_key false after ${row.keys}`);
     await t.settle();
     t.check($("hotkey").textContent, row.shown, `${row.keys}: the button`);
@@ -63,6 +64,7 @@ async function keysThatDoNotSave(t) {
   await t.key("ctrl+F7");
   const save = await t.call("save_settings");
   t.check(save.args.value.hotkey, "Control+F7", "the next valid key");
+  await t.call("shortcut_status", () => true, "shortcut_status after the save");
   await t.call("listen_key", (args) => args.enabled === false, "listen_key false");
   await t.settle();
   t.check(statusShown(), null, "the status after a successful save");
@@ -87,6 +89,7 @@ async function singlePendingSave(t) {
   $("telemetry").click();
   t.check(await t.remaining(), [], "calls while a save is pending");
   await t.release("save_settings", { ok: null });
+  await t.call("shortcut_status", () => true, "shortcut_status after the first save");
   await t.until(() => !$("telemetry").checked, "the dropped toggle flipping back");
   t.check($("autostart").checked, true, "the saved toggle");
 
@@ -108,12 +111,32 @@ async function singlePendingSave(t) {
   $("pick").click();
   const folderSave = await t.call("save_settings", (args) => args.value.folder !== loaded.folder);
   t.check(folderSave.args.value, { ...loaded, autostart: true, folder: "/home/user/Новая папка" }, "the chosen folder saved");
+  await t.call("shortcut_status", () => true, "shortcut_status after the folder save");
   await t.until(() => $("folder").textContent === "/home/user/Новая папка", "the new folder shown");
   t.check(statusShown(), null, "the status after the save");
 
   await t.emit("app-error", "Не удалось захватить экран: Нет доступа к экрану");
   await t.until(() => statusShown() !== null, "the capture error");
   t.check(statusShown(), { text: "Не удалось захватить экран: Нет доступа к экрану", error: true }, "the capture error shown");
+}
+
+// A save can leave a text for the user in the status (a damaged registry file set aside).
+async function saveNotice(t) {
+  await loadedPage(t);
+  const notice = "The registry file /home/user/.config/quillmark/HKEY_CURRENT_USER.reg was damaged (line 6: a quoted text is not closed): it is kept beside it as HKEY_CURRENT_USER.reg.damaged-20260301T101500Z, and the file now holds what could be read.";
+  await t.answer("shortcut_status", { ok: notice });
+  $("telemetry").click();
+  await t.call("save_settings", (args) => args.value.telemetry === true, "the save");
+  await t.call("shortcut_status", () => true, "shortcut_status after the save");
+  await t.until(() => statusShown() !== null, "the notice");
+  t.check(statusShown(), { text: notice, error: true }, "the notice after the save");
+  t.check($("telemetry").checked, true, "the saved toggle");
+
+  $("autostart").click();
+  await t.call("save_settings", (args) => args.value.autostart === true, "the next save");
+  await t.call("shortcut_status", () => true, "shortcut_status after the next save");
+  await t.until(() => statusShown() === null, "the notice gone after the next save");
+  t.check(await t.remaining(), [], "calls besides the saves and their status");
 }
 
 function dialogShown() {
@@ -175,4 +198,4 @@ async function updateDialog(t) {
   t.check($("updates").disabled, false, "the check button after the check");
 }
 
-export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, updateDialog };
+export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, updateDialog };

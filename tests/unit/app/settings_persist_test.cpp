@@ -2,6 +2,8 @@
 
 #include "app/settings_load.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "tests/support/file_bytes.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
 #include <filesystem>
@@ -79,15 +81,17 @@ TEST_F(SettingsStores, SwitchingAutostartOffRemovesTheValueAndTheEntry)
     EXPECT_EQ(m_dir.read("user.reg").find("\"Quillmark\"="), std::string::npos);
 }
 
-TEST_F(SettingsStores, StopsAtADamagedRegistryWithoutTouchingIt)
+TEST_F(SettingsStores, SetsADamagedRegistryFileAsideAndWritesEveryStore)
 {
     m_dir.write("user.reg", "not a registry file");
-    auto persisted = quillmark::persist_settings({ "PageUp", "/shots", true, true });
-    ASSERT_FALSE(persisted);
-    EXPECT_EQ(persisted.error(), "Input/output error (os error 5)");
-    EXPECT_EQ(m_dir.read("user.reg"), "not a registry file");
-    EXPECT_FALSE(fs::exists(m_dir / "data/Quillmark/settings.json"));
-    EXPECT_FALSE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+    Settings const record { "PageUp", "/shots", true, true };
+    auto persisted = quillmark::persist_settings(record);
+    ASSERT_TRUE(persisted) << persisted.error();
+    EXPECT_EQ(quillmark::load_settings(), record);
+    EXPECT_TRUE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
+    auto recoveries = platform::take_registry_recoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(test::file_bytes(recoveries[0].damaged_copy), "not a registry file");
 }
 
 TEST_F(SettingsStores, KeepsTheRegistryValuesWhenTheFileCannotBeWritten)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -45,17 +46,20 @@ TEST(ShortcutStatusText, AfterTheStartUpRegistrationQuestionsAreAnsweredAtOnce)
     struct Case {
         char const* name;
         std::string startup_failure;
-        bool cleared;
+        std::optional<std::string> after_save;
         std::string answer;
     };
-    Case const cases[] = { { "a start-up without failure", "", false, "" },
-                           { "a start-up failure", failure, false, failure },
-                           { "a start-up failure cleared by a save", failure, true, "" } };
+    constexpr auto notice = "The registry file /home/u/.config/quillmark/HKEY_CURRENT_USER.reg "
+                            "was damaged (line 3: a quoted text is not closed): …";
+    Case const cases[] = { { "a start-up without failure", "", std::nullopt, "" },
+                           { "a start-up failure", failure, std::nullopt, failure },
+                           { "a start-up failure cleared by a save", failure, "", "" },
+                           { "what a save had to repair", failure, notice, notice } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         status.set_startup_failure(c.startup_failure);
-        if (c.cleared)
-            status.clear();
+        if (c.after_save)
+            status.set_after_save(*c.after_save);
         auto outcome = ask(app, status);
         ASSERT_TRUE(outcome->answered);
         EXPECT_EQ(outcome->value, c.answer);

@@ -4,8 +4,12 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::RegistryAccess;
@@ -233,35 +237,167 @@ TEST_F(RegistryStore, PutsTheMachine32BitViewUnderWow6432Node)
               platform::registry_text_value("2.0"));
 }
 
-TEST_F(RegistryStore, TreatsADamagedFileAsMissingAndNeverOverwritesIt)
+namespace {
+
+// The files of a folder, by name.
+std::set<std::string> files_in(fs::path const& folder)
 {
-    std::string damaged = std::string(header) +
-                          "[HKEY_CURRENT_USER\\Software\\Quillmark]\n\"Hotkey\"=\"unterminated\n";
-    m_dir.write("registry/user.reg", damaged);
-    auto opened = platform::open_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The damaged copies beside a file, by name.
+std::vector<fs::path> damaged_copies_of(fs::path const& file)
+{
+    std::vector<fs::path> copies;
+    for (auto const& name : files_in(file.parent_path()))
+        if (name.starts_with(file.filename().string() + ".damaged-"))
+            copies.push_back(file.parent_path() / name);
+    return copies;
+}
+
+constexpr std::string_view damaged_user_file =
+    "Windows Registry Editor Version 5.00\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Setup]\n\"Language\"=\"ru\"\n"
+    "[HKEY_CURRENT_USER\\Software\\Quillmark]\n\"Hotkey\"=\"unterminated\n\"Telemetry\"=dword:1\n";
+constexpr std::string_view damaged_problem = "line 6: a quoted text is not closed";
+
+} // namespace
+
+TEST_F(RegistryStore, ReadsADamagedFileAsMissingWithoutTouchingIt)
+{
+    m_dir.write("registry/user.reg", damaged_user_file);
+    auto opened = platform::open_registry_key(RegistryRoot::CurrentUser, "Software\\Setup",
                                               RegistryAccess::Read);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), missing);
-    auto created = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
-                                                 RegistryAccess::Full);
-    ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), "Input/output error (os error 5)");
-    EXPECT_EQ(user_file(), damaged);
+    EXPECT_EQ(files_in(m_dir / "registry"), (std::set<std::string> { "user.reg" }));
+    EXPECT_EQ(user_file(), damaged_user_file);
+    EXPECT_TRUE(platform::take_registry_recoveries().empty());
 }
 
-TEST_F(RegistryStore, RefusesChangesWhenTheFileBecomesDamaged)
+TEST_F(RegistryStore, AChangeSetsADamagedFileAsideAndKeepsWhatStillReads)
 {
+    m_dir.write("registry/user.reg", damaged_user_file);
     auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
                                              RegistryAccess::Full);
     ASSERT_TRUE(key) << key.error();
+    ASSERT_TRUE(key->set_value("Hotkey", platform::registry_text_value("PageUp")));
+
+    auto copies = damaged_copies_of(m_dir / "registry/user.reg");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(test::file_bytes(copies[0]), damaged_user_file);
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(user_file(), std::string(header) + "\n[HKEY_CURRENT_USER\\Software]\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+                                                 "\"Telemetry\"=dword:00000001\n"
+                                                 "\"Hotkey\"=\"PageUp\"\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Setup]\n"
+                                                 "\"Language\"=\"ru\"\n");
+    auto file = (m_dir / "registry/user.reg").string();
+    auto recoveries = platform::take_registry_recoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0], (platform::RegistryRecovery { file, copies[0].string(),
+                                                           std::string(damaged_problem) }));
+    EXPECT_EQ(platform::registry_recovery_text(recoveries[0]),
+              "The registry file " + file + " was damaged (line 6: a quoted text is not closed): " +
+                  "it is kept beside it as " + copies[0].filename().string() +
+                  ", and the file now holds what could be read.");
+    auto name = copies[0].filename().string();
+    EXPECT_TRUE(name.size() == std::string("user.reg.damaged-20260301T101500Z").size() &&
+                name.ends_with("Z"))
+        << name;
+
+    // The file is sound now: later changes set nothing aside.
+    ASSERT_TRUE(key->set_value("Screenshots", platform::registry_text_value("/shots")));
+    EXPECT_EQ(damaged_copies_of(m_dir / "registry/user.reg").size(), 1u);
+    EXPECT_TRUE(platform::take_registry_recoveries().empty());
+
+    // Damaged again in the same run: this damage gets a copy of its own.
     m_dir.write("registry/user.reg", "garbage");
-    auto set = key->set_value("Hotkey", platform::registry_text_value("PageUp"));
-    ASSERT_FALSE(set);
-    EXPECT_EQ(set.error(), "Input/output error (os error 5)");
-    auto read = key->query_value("Hotkey");
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), missing);
-    EXPECT_EQ(user_file(), "garbage");
+    ASSERT_TRUE(platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                              RegistryAccess::Full));
+    copies = damaged_copies_of(m_dir / "registry/user.reg");
+    ASSERT_EQ(copies.size(), 2u);
+    std::set<std::string> kept;
+    for (auto const& copy : copies)
+        kept.insert(test::file_bytes(copy));
+    EXPECT_EQ(kept, (std::set<std::string> { std::string(damaged_user_file), "garbage" }));
+    EXPECT_EQ(user_file(), std::string(header) + "\n[HKEY_CURRENT_USER\\Software]\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Quillmark]\n");
+    recoveries = platform::take_registry_recoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].problem,
+              "line 1: the header \"Windows Registry Editor Version 5.00\" is missing");
+}
+
+TEST_F(RegistryStore, ADamagedFileBehindALinkStaysLinked)
+{
+    m_dir.write("elsewhere/real.reg", damaged_user_file);
+    fs::create_directories(m_dir / "registry");
+    fs::create_symlink(m_dir / "elsewhere/real.reg", m_dir / "registry/user.reg");
+    auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(key) << key.error();
+
+    EXPECT_TRUE(fs::is_symlink(m_dir / "registry/user.reg"));
+    auto written = m_dir.read("elsewhere/real.reg");
+    EXPECT_NE(written.find("\"Language\"=\"ru\""), std::string::npos) << written;
+    // The copy sits where the store keeps the file, under the name it knows it by.
+    auto copies = damaged_copies_of(m_dir / "registry/user.reg");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_FALSE(fs::is_symlink(copies[0]));
+    EXPECT_EQ(test::file_bytes(copies[0]), damaged_user_file);
+    EXPECT_EQ(files_in(m_dir / "elsewhere"), (std::set<std::string> { "real.reg" }));
+    EXPECT_EQ(platform::take_registry_recoveries().size(), 1u);
+}
+
+TEST_F(RegistryStore, ADamagedFileThatCannotBeSetAsideIsLeftAsItIs)
+{
+    struct Case {
+        char const* what;
+        std::string folder;
+        std::string name;
+        bool locked;
+        std::string why;
+    };
+    std::vector<Case> cases = {
+        // A copy's name would pass the system's limit.
+        { "no room for the copy's name", "long", std::string(240, 'm') + ".reg", false,
+          "File name too long (os error 36)" },
+    };
+    // A machine-wide file as a user sees it; root may write anywhere.
+    if (::geteuid() != 0)
+        cases.push_back({ "a folder the user may not write", "locked", "machine.reg", true,
+                          "Permission denied (os error 13)" });
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto folder = m_dir / c.folder;
+        auto file = folder / c.name;
+        m_dir.write(c.folder + "/" + c.name, damaged_user_file);
+        if (c.locked)
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        m_env.set("QUILLMARK_HKLM_FILE", file.string());
+        auto key = platform::create_registry_key(RegistryRoot::LocalMachine, "Software",
+                                                 RegistryAccess::Full);
+        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_FALSE(key);
+        EXPECT_EQ(key.error(), "The registry file " + file.string() +
+                                   " is damaged (line 3: the key is not under "
+                                   "HKEY_LOCAL_MACHINE) and could not be set aside: " +
+                                   c.why);
+        EXPECT_EQ(files_in(folder), (std::set<std::string> { c.name }));
+        EXPECT_EQ(test::file_bytes(file), damaged_user_file);
+        EXPECT_TRUE(platform::take_registry_recoveries().empty());
+        // Reading it still works as for any damaged file.
+        auto opened =
+            platform::open_registry_key(RegistryRoot::LocalMachine, "", RegistryAccess::Read);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), missing);
+    }
 }
 
 TEST_F(RegistryStore, TreatsAnUnreadableFileAsMissing)
