@@ -757,6 +757,24 @@ function encodePng(pixels, width, height) {
   return file;
 }
 
+// Image text to bytes and back with the engine's own functions where it has them; engines
+// before them go through binary strings.
+function bytesFromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function base64FromBytes(bytes) {
+  if (bytes.toBase64) return bytes.toBase64();
+  const piece = 0x8000; // bytes per call, well within the engine's limit on arguments
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += piece) binary += String.fromCharCode(...bytes.subarray(i, i + piece));
+  return btoa(binary);
+}
+
 // The region as image text: whole pixels covering the selection, with every finished mark at the
 // width it has on the screen.
 function png() {
@@ -771,7 +789,7 @@ function png() {
   target.drawImage(image, x, y, w, h, 0, 0, w, h);
   target.translate(-x, -y);
   for (const mark of marks) draw(target, mark);
-  return encodePng(target.getImageData(0, 0, w, h).data, w, h).toBase64();
+  return base64FromBytes(encodePng(target.getImageData(0, 0, w, h).data, w, h));
 }
 
 function dropCapture() {
@@ -961,7 +979,7 @@ function followResize() {
 }
 
 async function decodeCapture(text) {
-  const bytes = Uint8Array.fromBase64(text);
+  const bytes = bytesFromBase64(text);
   return createImageBitmap(new Blob([bytes], { type: "image/png" }));
 }
 

@@ -51,3 +51,8 @@ TEST(EditorPage, StaysOpenAfterACancelledOrRefusedSaveAndClosesAfterASuccess)
 {
     expect_scenario_passes("saving");
 }
+
+TEST(EditorPage, ShowsAndExportsCapturesOnAnEngineWithoutItsOwnBase64Functions)
+{
+    expect_scenario_passes("withoutEngineBase64");
+}

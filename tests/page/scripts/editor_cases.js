@@ -209,16 +209,23 @@ async function markDrags(t) {
   checkNoStalePixels(t, "after undoing two marks");
 }
 
-async function exported(t, copy = true) {
-  await t.key(copy ? "ctrl+c" : "ctrl+s");
-  const call = await t.call(copy ? "copy_image" : "save_image");
-  const bitmap = await createImageBitmap(new Blob([Uint8Array.fromBase64(call.args.data)], { type: "image/png" }));
+// The engine's base64 functions, for the checks of a scenario that hides them from the page.
+const fromBase64 = Uint8Array.fromBase64.bind(Uint8Array);
+
+async function decoded(data) {
+  const bitmap = await createImageBitmap(new Blob([fromBase64(data)], { type: "image/png" }));
   const canvas = document.createElement("canvas");
   canvas.width = bitmap.width;
   canvas.height = bitmap.height;
   const context = canvas.getContext("2d");
   context.drawImage(bitmap, 0, 0);
-  return { width: bitmap.width, height: bitmap.height, at: (x, y) => [...context.getImageData(x, y, 1, 1).data], call, context };
+  return { width: bitmap.width, height: bitmap.height, at: (x, y) => [...context.getImageData(x, y, 1, 1).data], context };
+}
+
+async function exported(t, copy = true) {
+  await t.key(copy ? "ctrl+c" : "ctrl+s");
+  const call = await t.call(copy ? "copy_image" : "save_image");
+  return { ...(await decoded(call.args.data)), call };
 }
 
 async function exportGeometry(t) {
@@ -314,4 +321,29 @@ async function saving(t) {
   t.that(!$("tip").hidden && $("tip").textContent !== tip, "the failure shown in the tip");
 }
 
-export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving };
+// An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
+// region.
+async function withoutEngineBase64(t) {
+  await start(t);
+  const hidden = [[Uint8Array, "fromBase64"], [Uint8Array.prototype, "toBase64"]].map(([owner, name]) => {
+    const property = Object.getOwnPropertyDescriptor(owner, name);
+    delete owner[name];
+    return () => property && Object.defineProperty(owner, name, property);
+  });
+  let data = null;
+  try {
+    await load(t);
+    t.check(near(seen(30, 30), veiled(patternAt(30, 30))), true, "the capture under the veil");
+    await t.drag([[100, 100], [200, 150], [300, 250]]);
+    await t.key("ctrl+c");
+    data = (await t.call("copy_image")).args.data;
+  } finally {
+    for (const restore of hidden) restore();
+  }
+  const image = await decoded(data);
+  t.check([image.width, image.height], [300, 225], "the exported size");
+  t.check([image.at(0, 0), image.at(299, 224)], [patternAt(150, 150), patternAt(449, 374)], "the exported corners");
+  await t.call("close_editor");
+}
+
+export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64 };
