@@ -83,8 +83,7 @@ void write_uninstall_entry(std::string const& folder, std::uint32_t estimated_si
         { "NoRepair", platform::registry_dword_value(1) },
         { "EstimatedSize", platform::registry_dword_value(estimated_size_kb) },
     };
-    for (auto const& [name, value] : values)
-        (void)key->set_value(name, value);
+    (void)key->set_values(values);
 }
 
 void delete_uninstall_entry()

@@ -21,9 +21,12 @@ namespace {
 constexpr std::string_view deleted_suffix = " (deleted)";
 constexpr std::size_t process_name_limit = 15;
 
-struct ProcessEntry {
-    RunningProcess process;
-    std::string process_name;
+// What a first look at a process gives: its program file, read from /proc/<pid>/exe alone, so
+// that a scan of every process stays cheap. The rest is read for the processes that match.
+struct ProcessLook {
+    int pid = 0;
+    std::optional<std::string> program_path;
+    bool program_file_gone = false;
     // The caller was refused a look at the program file.
     bool refused = false;
 };
@@ -43,21 +46,18 @@ std::string proc_path(int pid, std::string_view item)
     return "/proc/" + std::to_string(pid) + "/" + std::string(item);
 }
 
-// The process name and state from /proc/<pid>/stat, "pid (name) state ...". The name may hold
-// any byte, ")" included, so it ends at the last ")".
-bool read_name_and_state(int pid, std::string& name, char& state)
+// The process name from /proc/<pid>/stat, "pid (name) state ...". The name may hold any byte,
+// ")" included, so it ends at the last ")".
+std::optional<std::string> read_process_name(int pid)
 {
     auto stat = read_file(proc_path(pid, "stat"));
     if (!stat)
-        return false;
+        return std::nullopt;
     auto open = stat->find('(');
     auto close = stat->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open ||
-        close + 2 >= stat->size())
-        return false;
-    name = stat->substr(open + 1, close - open - 1);
-    state = (*stat)[close + 2];
-    return true;
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
+    return stat->substr(open + 1, close - open - 1);
 }
 
 std::optional<unsigned> read_real_uid(int pid)
@@ -79,50 +79,59 @@ std::optional<unsigned> read_real_uid(int pid)
     return uid;
 }
 
-std::optional<ProcessEntry> read_entry(int pid)
+// Kernel threads and zombies have no program file to read and are left out.
+std::optional<ProcessLook> look_at(int pid)
 {
-    ProcessEntry entry;
-    entry.process.pid = pid;
-    char state = 0;
-    if (!read_name_and_state(pid, entry.process_name, state) || state == 'Z' || state == 'X')
-        return std::nullopt;
-    auto uid = read_real_uid(pid);
-    if (!uid)
-        return std::nullopt;
-    entry.process.owner_uid = *uid;
-
+    ProcessLook look;
+    look.pid = pid;
     auto link = proc_path(pid, "exe");
     char target[PATH_MAX];
     auto length = ::readlink(link.c_str(), target, sizeof target);
     if (length < 0) {
-        // Kernel threads have no program file; a refused look is the case callers care about.
-        entry.refused = errno == EACCES || errno == EPERM;
-        if (!entry.refused)
+        look.refused = errno == EACCES || errno == EPERM;
+        if (!look.refused)
             return std::nullopt;
-        return entry;
+        return look;
     }
     std::string path(target, static_cast<std::size_t>(length));
     if (path.ends_with(deleted_suffix)) {
         path.resize(path.size() - deleted_suffix.size());
-        entry.process.program_file_gone = true;
+        look.program_file_gone = true;
     }
-    entry.process.program_path = std::move(path);
-    return entry;
+    look.program_path = std::move(path);
+    return look;
 }
 
-void for_each_other_process(std::function<void(ProcessEntry&&)> const& visit)
+// Every other process that matches, with its owner; matches sees each first look.
+std::vector<RunningProcess>
+matching_processes(std::function<bool(ProcessLook const&)> const& matches)
 {
+    std::vector<RunningProcess> found;
     OwnedBy<DIR, ::closedir> proc(::opendir("/proc"));
     if (!proc)
-        return;
+        return found;
     auto own_pid = ::getpid();
     while (auto* item = ::readdir(proc.get())) {
         auto pid = pid_of(item->d_name);
         if (!pid || *pid == own_pid)
             continue;
-        if (auto entry = read_entry(*pid))
-            visit(std::move(*entry));
+        auto look = look_at(*pid);
+        if (!look || !matches(*look))
+            continue;
+        // Gone meanwhile when its status cannot be read.
+        if (auto uid = read_real_uid(*pid))
+            found.push_back({ .pid = *pid,
+                              .owner_uid = *uid,
+                              .program_path = std::move(look->program_path),
+                              .program_file_gone = look->program_file_gone });
     }
+    return found;
+}
+
+// A process the caller may not look at counts by its process name.
+bool refused_and_named(ProcessLook const& look, std::string_view name)
+{
+    return look.refused && read_process_name(look.pid) == name;
 }
 
 std::string_view last_component(std::string_view path)
@@ -162,33 +171,22 @@ std::vector<RunningProcess> processes_running_program(std::string const& path)
     auto name = cut_to_process_name(last_component(resolved));
     struct stat file;
     bool file_exists = ::stat(path.c_str(), &file) == 0;
-
-    std::vector<RunningProcess> found;
-    for_each_other_process([&](ProcessEntry&& entry) {
-        bool matches = false;
-        if (entry.refused)
-            matches = entry.process_name == name;
-        else if (entry.process.program_file_gone)
-            matches = *entry.process.program_path == resolved;
-        else
-            matches = *entry.process.program_path == resolved ||
-                      (file_exists && same_file(proc_path(entry.process.pid, "exe"), file));
-        if (matches)
-            found.push_back(std::move(entry.process));
+    return matching_processes([&](ProcessLook const& look) {
+        if (look.refused)
+            return refused_and_named(look, name);
+        if (*look.program_path == resolved)
+            return true;
+        return !look.program_file_gone && file_exists &&
+               same_file(proc_path(look.pid, "exe"), file);
     });
-    return found;
 }
 
 std::vector<RunningProcess> processes_named(std::string_view name)
 {
-    std::vector<RunningProcess> found;
-    for_each_other_process([&](ProcessEntry&& entry) {
-        bool matches = entry.refused ? entry.process_name == cut_to_process_name(name)
-                                     : last_component(*entry.process.program_path) == name;
-        if (matches)
-            found.push_back(std::move(entry.process));
+    return matching_processes([&](ProcessLook const& look) {
+        return look.refused ? refused_and_named(look, cut_to_process_name(name))
+                            : last_component(*look.program_path) == name;
     });
-    return found;
 }
 
 } // namespace platform

@@ -227,21 +227,33 @@ Result<std::vector<std::string>> RegistryKey::subkey_names() const
 
 Result<> RegistryKey::set_value(std::string_view name, RegistryValue const& value) const
 {
+    std::pair<std::string_view, RegistryValue> const one[] = { { name, value } };
+    return set_values(one);
+}
+
+Result<>
+RegistryKey::set_values(std::span<std::pair<std::string_view, RegistryValue> const> values) const
+{
     if (m_access != RegistryAccess::Full)
         return fail(os_error_text(EACCES));
-    if (!is_valid_name(name))
-        return fail(os_error_text(EINVAL));
+    for (auto const& [name, value] : values)
+        if (!is_valid_name(name))
+            return fail(os_error_text(EINVAL));
     std::scoped_lock lock(s_change_mutex);
     auto root_node = TRY(load_for_change(m_root));
     auto* key = find_key(root_node, m_path);
     if (key == nullptr)
         return fail(missing_text());
-    key->set_value(name, value);
+    for (auto const& [name, value] : values)
+        key->set_value(name, value);
     TRY(save_root(m_root, root_node));
-    if (is_run_key()) {
+    if (!is_run_key())
+        return {};
+    for (auto const& [name, value] : values) {
         if (auto command_line = registry_value_text(value))
-            return write_autostart_entry(name, *command_line);
-        return remove_autostart_entry(name);
+            TRY(write_autostart_entry(name, *command_line));
+        else
+            TRY(remove_autostart_entry(name));
     }
     return {};
 }

@@ -4,8 +4,10 @@
 #include "platform/registry_value.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -68,6 +70,9 @@ class RegistryKey {
     Result<std::vector<std::string>> subkey_names() const;
     // Creates or replaces a value. Needs Full access.
     Result<> set_value(std::string_view name, RegistryValue const& value) const;
+    // Creates or replaces several values in their order, with one change of the file. Needs
+    // Full access.
+    Result<> set_values(std::span<std::pair<std::string_view, RegistryValue> const> values) const;
     // Deletes a value; a missing one fails with the missing text. Needs Full access.
     Result<> delete_value(std::string_view name) const;
 

@@ -2,6 +2,7 @@
 // to a memcpy of the same bytes.
 
 #include "codec/base64.h"
+#include "tests/bench/support/median_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,19 +12,7 @@
 #include <random>
 #include <vector>
 
-static double median_milliseconds(int runs, std::function<void()> const& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::median_milliseconds;
 
 int main()
 {
