@@ -164,7 +164,11 @@ std::optional<SequenceOutcome> program_section(InstallRun const& run, InstallCho
     (void)platform::create_folder_all(folder);
     sink.add_detail("Папка установки: " + folder);
 
-    if (auto not_closed = close_running_program(program, kind, sink))
+    // The updater's program ends by itself after starting the package: it gets the time to.
+    ClosingTimes times;
+    if (run.modes.update)
+        times.before_terminate = std::chrono::seconds(5);
+    if (auto not_closed = close_running_program(program, kind, sink, times))
         return abort_sequence(*not_closed, sink);
     sink.set_progress(0.2);
 

@@ -126,6 +126,7 @@ std::optional<std::string> close_running_program(std::string const& path, RunKin
     }
     if (kind == RunKind::Interactive && !sink.ask_ok_cancel(question_text()))
         return running_text();
+    wait_for_end(processes, times.before_terminate);
 
     for (auto const& process : processes)
         if (process.send(SIGTERM) == EPERM)

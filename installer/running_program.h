@@ -9,8 +9,10 @@
 
 namespace installer {
 
-// How long a running program is given to end after SIGTERM, and then after SIGKILL.
+// How long a running program is given to end by itself (an update: the updater's program ends
+// after starting the package), then after SIGTERM, and then after SIGKILL.
 struct ClosingTimes {
+    std::chrono::milliseconds before_terminate = std::chrono::seconds(0);
     std::chrono::milliseconds after_terminate = std::chrono::seconds(5);
     std::chrono::milliseconds after_kill = std::chrono::seconds(5);
 };
