@@ -190,7 +190,13 @@ Result<std::string> DesktopUser::run_engine(std::span<std::string const> argumen
 
 void adopt_display(DesktopUser const& user)
 {
-    if (user.is_self() || std::getenv("DISPLAY") != nullptr)
+    if (user.is_self())
+        return;
+    // The user's session bus does not take root's connections, and without an address GLib
+    // would start a bus of root's own on the user's display, which would outlive the run.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    if (std::getenv("DISPLAY") != nullptr)
         return;
     auto display = user.variable("DISPLAY");
     if (!display)
