@@ -71,10 +71,13 @@ const far = 1e9; // beyond every canvas
 const clamp = (value, low, high) => Math.min(Math.max(value, low), high);
 const lerp = (p, q, t) => ({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
 
+// The pointer never gets past the last pixel column or row, so a point there counts as the far
+// edge: a drag into a corner selects to the edge of the screen.
 function point(event) {
+  const along = (client, inner, scale, size) => (client >= inner - 1 ? size : clamp(client * scale, 0, size));
   return {
-    x: clamp(event.clientX * sx, 0, canvas.width),
-    y: clamp(event.clientY * sy, 0, canvas.height),
+    x: along(event.clientX, innerWidth, sx, canvas.width),
+    y: along(event.clientY, innerHeight, sy, canvas.height),
   };
 }
 

@@ -235,6 +235,8 @@ async function exportGeometry(t) {
     { drag: [[7, 7], [14, 14], [20, 20]], x: 10, y: 10, w: 20, h: 20 },
     { drag: [[21, 21], [14, 14], [7, 7]], x: 10, y: 10, w: 21, h: 21 },
     { drag: [[600, 440], [650, 470], [700, 520]], x: 900, y: 660, w: 60, h: 60 },
+    // The pointer's last column and row count as the screen's edge.
+    { drag: [[300, 200], [500, 400], [639, 479]], x: 450, y: 300, w: 510, h: 420 },
   ];
   for (const row of rows) {
     const what = JSON.stringify(row.drag);
