@@ -24,7 +24,8 @@ void app_main(int argc, char** argv)
     framework::Builder builder;
     builder.manage(std::make_shared<services::Services>());
     builder.plugin(std::make_unique<framework::SingleInstancePlugin>(on_second_instance));
-    builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>(on_shortcut));
+    builder.plugin(
+        std::make_unique<framework::GlobalShortcutPlugin>(on_shortcut, on_shortcuts_lost));
     builder.plugin(std::make_unique<framework::TrayPlugin>());
     builder.manage(std::make_shared<State>(load_settings()));
     builder.invoke_handler(invoke_handler);

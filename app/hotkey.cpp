@@ -12,13 +12,25 @@ static framework::GlobalShortcutPlugin& shortcuts(framework::App& app)
     return app.plugin<framework::GlobalShortcutPlugin>();
 }
 
+static std::string taken_hotkey_text(std::string_view grab_failure)
+{
+    return "Клавиша занята другой программой: " + std::string(grab_failure);
+}
+
+// What the settings page shows for a hotkey that does not work: the fixed combination and the
+// page's capture button still do.
+static std::string hotkey_status_text(std::string_view failure)
+{
+    return std::string(failure) + ". Доступна кнопка «Сделать скриншот».";
+}
+
 Result<> register_hotkey(framework::App& app, std::string_view text)
 {
     auto shortcut = framework::parse_shortcut(text);
     if (!shortcut)
         return fail("Неподдерживаемая клавиша: " + shortcut.error());
     if (auto registered = shortcuts(app).register_shortcut(*shortcut); !registered)
-        return fail("Клавиша занята другой программой: " + registered.error());
+        return fail(taken_hotkey_text(registered.error()));
     // Texts, not keys, are compared: "ctrl+shift+s" tries the fixed combination a second time,
     // which fails harmlessly.
     if (text != default_hotkey)
@@ -43,8 +55,15 @@ void register_startup_hotkeys(framework::App& app)
         return;
     }
     (void)register_default_hotkey(app);
-    state.shortcut_status_text.set_startup_failure(registered.error() +
-                                                   ". Доступна кнопка «Сделать скриншот».");
+    state.shortcut_status_text.set_startup_failure(hotkey_status_text(registered.error()));
+}
+
+void on_shortcuts_lost(framework::App& app, std::string const& failure)
+{
+    auto& status = app.state<State>().shortcut_status_text;
+    status.set_lost(failure.empty() ? std::string()
+                                    : hotkey_status_text(taken_hotkey_text(failure)));
+    app.emit("shortcut-status", status.copy());
 }
 
 Result<> set_key_listening(framework::App& app, bool enabled)

@@ -30,6 +30,13 @@ Result<> register_default_hotkey(framework::App& app);
 // thread.
 void register_startup_hotkeys(framework::App& app);
 
+// The lost-shortcut handler: while a hotkey's key is held by another program (it was taken
+// while the hotkeys had let go of their keys), the hotkey status text is "Клавиша занята другой
+// программой: <grab text>. Доступна кнопка «Сделать скриншот»."; once it is back, the text is
+// the start-up one again. Each change is sent to the pages as "shortcut-status" with the text.
+// UI thread.
+void on_shortcuts_lost(framework::App& app, std::string const& failure);
+
 // Suspends (true) or restores (false) the hotkeys while the settings page captures a new key:
 // sets the listening flag, unregisters every hotkey and, when listening ends, registers the
 // configured one again without the start-up fallback. Fails with register_hotkey's text; no

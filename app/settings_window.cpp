@@ -3,6 +3,8 @@
 #include "app/hotkey.h"
 #include "app/manifest/manifest.h"
 #include "app/state.h"
+#include "framework/global_shortcut.h"
+#include "framework/ui_thread.h"
 
 namespace quillmark {
 
@@ -10,6 +12,8 @@ void open_settings_window(framework::App& app)
 {
     if (app.state<State>().capturing.is_set())
         return;
+    // A hotkey lost to another program gets a chance to come back whenever the user looks.
+    framework::post_to_ui([&app] { app.plugin<framework::GlobalShortcutPlugin>().retake_lost(); });
     auto window = app.window(manifest::main_window);
     if (!window)
         return;

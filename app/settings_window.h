@@ -5,9 +5,10 @@
 
 namespace quillmark {
 
-// Opens the settings window: nothing while a capture is in progress or when there is no window
-// "main"; otherwise emits "settings-opened", then shows, unminimises and focuses the window.
-// Any thread: the window operations are carried out on the UI thread.
+// Opens the settings window: nothing while a capture is in progress; otherwise tries to take
+// back a hotkey lost to another program and, when there is a window "main", emits
+// "settings-opened", then shows, unminimises and focuses the window. Any thread: the hotkeys
+// and the window operations are handled on the UI thread.
 void open_settings_window(framework::App& app);
 
 // Hides the settings window: first ends a hotkey capture the page may have left open, which

@@ -6,8 +6,14 @@
 #include "base/verify.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace framework {
+
+// A lost key is tried again this often, for so many times after its last chance.
+constexpr auto retry_interval = std::chrono::seconds(2);
+constexpr int retry_count = 150;
 
 Result<Shortcut> parse_shortcut(std::string_view text)
 {
@@ -15,7 +21,8 @@ Result<Shortcut> parse_shortcut(std::string_view text)
     return Shortcut { std::string(text), chord };
 }
 
-GlobalShortcutPlugin::GlobalShortcutPlugin(ShortcutHandler handler) : m_handler(std::move(handler))
+GlobalShortcutPlugin::GlobalShortcutPlugin(ShortcutHandler handler, LostShortcutsHandler on_lost)
+    : m_handler(std::move(handler)), m_on_lost(std::move(on_lost))
 {
 }
 
@@ -50,7 +57,10 @@ void GlobalShortcutPlugin::unregister_all()
     VERIFY(on_ui_thread() && m_grabber);
     m_grabber->ungrab_all();
     m_registered.clear();
+    m_lost.clear();
+    m_retry.stop();
     m_suspended = false;
+    report_lost();
 }
 
 void GlobalShortcutPlugin::suspend()
@@ -59,6 +69,7 @@ void GlobalShortcutPlugin::suspend()
         return;
     VERIFY(on_ui_thread());
     m_grabber->ungrab_all();
+    m_retry.stop();
     m_suspended = true;
 }
 
@@ -68,9 +79,49 @@ void GlobalShortcutPlugin::resume()
         return;
     VERIFY(on_ui_thread());
     m_suspended = false;
-    std::erase_if(m_registered, [this](Shortcut const& shortcut) {
-        return !m_grabber->grab(shortcut.chord, shortcut.text).has_value();
+    // Every key is taken back like a lost one, after those lost before.
+    for (auto& shortcut : std::exchange(m_registered, {}))
+        m_lost.push_back({ std::move(shortcut), {} });
+    retake_lost();
+}
+
+void GlobalShortcutPlugin::retake_lost()
+{
+    if (!m_grabber || m_suspended)
+        return;
+    VERIFY(on_ui_thread());
+    take_lost_keys();
+    if (m_lost.empty()) {
+        m_retry.stop();
+        return;
+    }
+    m_retry.start(retry_interval, [this, retries = retry_count]() mutable {
+        take_lost_keys();
+        return !m_lost.empty() && --retries > 0;
     });
+}
+
+void GlobalShortcutPlugin::take_lost_keys()
+{
+    std::vector<LostShortcut> still_lost;
+    for (auto& lost : m_lost) {
+        if (auto grabbed = m_grabber->grab(lost.shortcut.chord, lost.shortcut.text); grabbed)
+            m_registered.push_back(std::move(lost.shortcut));
+        else
+            still_lost.push_back({ std::move(lost.shortcut), grabbed.error() });
+    }
+    m_lost = std::move(still_lost);
+    report_lost();
+}
+
+void GlobalShortcutPlugin::report_lost()
+{
+    auto failure = m_lost.empty() ? std::string() : m_lost.front().failure;
+    if (failure == m_reported_failure)
+        return;
+    m_reported_failure = failure;
+    if (m_on_lost)
+        m_on_lost(*m_app, failure);
 }
 
 void GlobalShortcutPlugin::key_event(platform::KeyChord const& chord, platform::KeyState state)

@@ -5,6 +5,7 @@
 #include "framework/app.h"
 #include "framework/plugin.h"
 #include "platform/key_grab.h"
+#include "platform/repeating_timer.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,11 @@ enum class ShortcutState { Pressed, Released };
 using ShortcutHandler =
     std::move_only_function<void(App& app, Shortcut const& shortcut, ShortcutState state)>;
 
+// Called on the UI thread when the shortcuts that are registered but have lost their key to
+// another program change: with the grab's failure text of the first of them, or an empty text
+// once none is left (each taken again, or all unregistered). It must not call the plug-in.
+using LostShortcutsHandler = std::move_only_function<void(App& app, std::string const& failure)>;
+
 // Parses a hotkey text (the rules of parse_hotkey). Fails with the parser's text.
 Result<Shortcut> parse_shortcut(std::string_view text);
 
@@ -34,7 +40,7 @@ Result<Shortcut> parse_shortcut(std::string_view text);
 // all of them. Used on the UI thread only.
 class GlobalShortcutPlugin final : public Plugin {
   public:
-    explicit GlobalShortcutPlugin(ShortcutHandler handler);
+    explicit GlobalShortcutPlugin(ShortcutHandler handler, LostShortcutsHandler on_lost = {});
     ~GlobalShortcutPlugin() override;
 
     std::string_view name() const override { return "global-shortcut"; }
@@ -49,23 +55,41 @@ class GlobalShortcutPlugin final : public Plugin {
     // Nothing is registered after a failure.
     Result<> register_shortcut(Shortcut const& shortcut);
 
-    // Unregisters every shortcut registered so far.
+    // Unregisters every shortcut registered so far, lost ones included.
     void unregister_all();
 
     // Lets go of the keys of every registered shortcut for a while, keeping the list, so that
-    // they reach the focused window as ordinary key presses. resume() takes them again; a
-    // shortcut that another program took meanwhile is dropped. Both do nothing when already
-    // done, and nothing before initialize().
+    // they reach the focused window as ordinary key presses. resume() takes them again. A
+    // shortcut whose key another program took meanwhile stays registered, lost: the lost
+    // handler hears of it, and it is taken again once the key is free, by retake_lost(), by the
+    // next resume() and by a retry every two seconds for five minutes after either. Both do
+    // nothing when already done, and nothing before initialize().
     void suspend();
     void resume();
 
+    // Tries to take the keys of the lost shortcuts again now; does nothing while suspended.
+    void retake_lost();
+
   private:
+    struct LostShortcut {
+        Shortcut shortcut;
+        std::string failure;
+    };
+
     void key_event(platform::KeyChord const& chord, platform::KeyState state);
+    // Grabs each lost shortcut's key; a shortcut that gets it is registered again.
+    void take_lost_keys();
+    // Tells the lost handler when the first lost shortcut's failure changed.
+    void report_lost();
 
     ShortcutHandler m_handler;
+    LostShortcutsHandler m_on_lost;
     App* m_app = nullptr;
     std::unique_ptr<platform::KeyGrabber> m_grabber;
     std::vector<Shortcut> m_registered;
+    std::vector<LostShortcut> m_lost;
+    std::string m_reported_failure;
+    platform::RepeatingTimer m_retry;
     bool m_suspended = false;
 };
 

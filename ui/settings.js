@@ -51,6 +51,7 @@ let choosing = false; // a new hotkey is being captured
 let saving = false; // a save_settings call is pending
 let installing = false; // an install_update call is pending
 let superHeld = false; // the Windows key is down
+let hotkeyStatus = ""; // the hotkey status text last shown, empty when none
 
 function showError(text) {
   statusLine.hidden = false;
@@ -62,6 +63,14 @@ function hideStatus() {
   statusLine.hidden = true;
   statusLine.textContent = "";
   statusLine.classList.remove("error");
+}
+
+// The backend's status text is shown as an error; once an empty one comes (a lost hotkey is
+// back), the text shown last goes, unless another error has taken its place meanwhile.
+function showHotkeyStatus(text) {
+  if (text) showError(text);
+  else if (hotkeyStatus && statusLine.textContent === hotkeyStatus) hideStatus();
+  hotkeyStatus = text;
 }
 
 // Shortens a hotkey text for the button: only the first occurrence of each part is replaced.
@@ -207,8 +216,7 @@ async function hideToTray() {
 }
 
 async function showShortcutStatus() {
-  const problem = await invoke("shortcut_status", {});
-  if (problem) showError(problem);
+  showHotkeyStatus(await invoke("shortcut_status", {}));
 }
 
 async function loadSettings() {
@@ -307,6 +315,7 @@ closeButton.addEventListener("click", () => hideToTray());
 
 follow("settings-opened", () => replayOpening());
 follow("app-error", (event) => showError(String(event.payload)));
+follow("shortcut-status", (event) => showHotkeyStatus(String(event.payload)));
 window.addEventListener("blur", () => leaveWindow());
 
 loadSettings();

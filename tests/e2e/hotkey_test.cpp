@@ -2,6 +2,7 @@
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/poll_until.h"
 
@@ -70,15 +71,26 @@ class ProgramHotkeys : public TrayProgramTest {
     }
 };
 
-// As the setup program hands a hotkey over to the next start.
-void hand_over_hotkey(std::string const& hotkey)
-{
-    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::create_directories(config / "quillmark");
-    std::ofstream(config / "quillmark/HKEY_CURRENT_USER.reg")
-        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
-        << "\"Hotkey\"=\"" << hotkey << "\"\n";
-}
+// A hotkey handed over to the next start, as the setup program leaves it; taken back at the end,
+// so that later starts in the same session have their own settings.
+class HandedOverHotkey {
+  public:
+    explicit HandedOverHotkey(std::string const& hotkey)
+        : m_file(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) /
+                 "quillmark/HKEY_CURRENT_USER.reg")
+    {
+        std::filesystem::create_directories(m_file.parent_path());
+        std::ofstream(m_file)
+            << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Quillmark]\n"
+            << "\"Hotkey\"=\"" << hotkey << "\"\n";
+    }
+    ~HandedOverHotkey() { std::filesystem::remove(m_file); }
+    HandedOverHotkey(HandedOverHotkey const&) = delete;
+    HandedOverHotkey& operator=(HandedOverHotkey const&) = delete;
+
+  private:
+    std::filesystem::path m_file;
+};
 
 } // namespace
 
@@ -101,7 +113,7 @@ TEST_F(ProgramHotkeys, AHotkeyHeldByAnotherProgramLeavesTheFixedCombination)
 
 TEST_F(ProgramHotkeys, EveryStartShowsThatTheHandedOverHotkeyNamesNoKey)
 {
-    hand_over_hotkey("Bogus");
+    HandedOverHotkey bogus("Bogus");
     expect_the_reason_on_every_start();
 }
 
@@ -110,6 +122,34 @@ TEST_F(ProgramHotkeys, EveryStartShowsThatAnotherProgramHoldsTheHotkey)
     KeyHolder other("Print");
     ASSERT_TRUE(other.holds());
     expect_the_reason_on_every_start();
+}
+
+TEST_F(ProgramHotkeys, AHotkeyTakenDuringACaptureIsShownAndTakenBackOnceFree)
+{
+    auto ready = start_ready({ .arguments = { "--tray" } });
+    ASSERT_TRUE(ready);
+    press_key("Print");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
+    // The program lets go of its hotkeys while the editor is open; another program takes one.
+    KeyHolder other("Print");
+    ASSERT_TRUE(other.holds());
+    press_key("Escape");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+
+    ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Настройки"));
+    auto window = settings_page();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(test::poll_until([&] { return shows_an_error(*window); }, 5s))
+        << "the settings page does not say that PrintScreen is lost";
+    save_screenshot("PrintScreen lost");
+
+    other.release();
+    EXPECT_TRUE(test::poll_until([] { return !is_key_free("Print"); }, 20s))
+        << "the program did not take PrintScreen back";
+    EXPECT_TRUE(test::poll_until([&] { return !shows_an_error(*window); }, 5s))
+        << "the settings page still says that PrintScreen is lost";
+    press_key("Print");
+    EXPECT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Viewable));
 }
 
 TEST_F(ProgramHotkeys, ClosingTheSettingsWindowHidesItAndKeepsTheProgram)

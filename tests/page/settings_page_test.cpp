@@ -10,7 +10,7 @@ namespace {
 
 using framework::Json;
 
-void run_settings(std::string scenario)
+void run_settings(std::string scenario, std::string hotkey_status)
 {
     Json const loaded = { { "hotkey", "Control+Shift+KeyS" },
                           { "folder", "/home/user/Shots" },
@@ -22,14 +22,16 @@ void run_settings(std::string scenario)
                           .height = 465,
                           .scenario = std::move(scenario),
                           .answers = { { "settings", { { { "ok", loaded } } } },
-                                       { "shortcut_status", { { { "ok", "" } } } },
+                                       { "shortcut_status", { { { "ok", hotkey_status } } } },
                                        { "app_version", { { { "ok", "2.1.0" } } } } } });
 }
 
-void expect_scenario_passes(std::string scenario)
+// The page loads with the hotkey status text given.
+void expect_scenario_passes(std::string scenario, std::string hotkey_status = "")
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_settings(std::move(scenario)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_settings(std::move(scenario), std::move(hotkey_status)),
+                testing::ExitedWithCode(0), "");
 }
 
 } // namespace
@@ -52,6 +54,12 @@ TEST(SettingsPage, DropsASaveWhileOneIsPendingAndRollsBackARefusedOne)
 TEST(SettingsPage, ShowsTheStatusTextThatASuccessfulSaveLeft)
 {
     expect_scenario_passes("saveNotice");
+}
+
+TEST(SettingsPage, ShowsAHotkeyThatDoesNotWorkUntilItWorksAgain)
+{
+    expect_scenario_passes("hotkeyStatus",
+                           "Неподдерживаемая клавиша: Bogus. Доступна кнопка «Сделать скриншот».");
 }
 
 TEST(SettingsPage, ShowsUpdatesInstallProgressAndFailuresInItsDialog)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -130,6 +131,51 @@ TEST_F(Hotkey, RegisteringAHeldHotkeyRegistersNothing)
     EXPECT_EQ(registered.error(),
               "Клавиша занята другой программой: HotKey already registered: F9");
     EXPECT_FALSE(m_other.is_held("Control+Shift+KeyS"));
+}
+
+TEST_F(Hotkey, AHotkeyTakenWhileLetGoSaysSoUntilOpeningTheSettingsTakesItBack)
+{
+    struct Case {
+        char const* name;
+        std::string configured;
+        std::string taken;
+        std::string status_after;
+    };
+    std::string const unsupported =
+        "Неподдерживаемая клавиша: " + framework::parse_hotkey("Bogus").error() + available_button;
+    Case const cases[] = {
+        { "the configured hotkey", "PrintScreen", "PrintScreen", "" },
+        { "the fixed combination after a start-up failure", "Bogus", "Control+Shift+KeyS",
+          unsupported },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with_hotkey(c.configured);
+        quillmark::register_startup_hotkeys(app());
+        auto& shortcuts = app().plugin<framework::GlobalShortcutPlugin>();
+        shortcuts.suspend();
+        std::optional<app_test::OtherXClient> other(std::in_place);
+        ASSERT_TRUE(other->grab(c.taken));
+        shortcuts.resume();
+        auto const lost =
+            "Клавиша занята другой программой: HotKey already registered: " + c.taken +
+            available_button;
+        EXPECT_EQ(status_text(), lost);
+        auto events = app().events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().event, "shortcut-status");
+        EXPECT_EQ(events.back().payload, lost);
+
+        other.reset();
+        quillmark::open_settings_window(app());
+        EXPECT_EQ(status_text(), c.status_after);
+        EXPECT_TRUE(m_other.is_held(c.taken));
+        events = app().events();
+        EXPECT_EQ(events[events.size() - 2].event, "shortcut-status");
+        EXPECT_EQ(events[events.size() - 2].payload, c.status_after);
+        EXPECT_EQ(events.back().event, "settings-opened");
+        shortcuts.unregister_all();
+    }
 }
 
 TEST_F(Hotkey, ListeningSuspendsBothHotkeysUntilItEnds)

@@ -77,8 +77,6 @@ class ProgramWithShortcuts : public SettingsStores {
     {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
         framework::mark_ui_thread();
-        m_app->add_plugin(std::make_unique<framework::GlobalShortcutPlugin>(
-            [](framework::App&, framework::Shortcut const&, framework::ShortcutState) {}));
         auto initialized = m_app->plugin<framework::GlobalShortcutPlugin>().initialize(*m_app);
         ASSERT_TRUE(initialized.has_value()) << initialized.error();
     }

@@ -44,6 +44,9 @@ class GlobalShortcut : public testing::Test {
                 m_delivered.push_back({ &app, shortcut.text, state });
                 if (m_unregister_on_press)
                     plugin().unregister_all();
+            },
+            [this](framework::App&, std::string const& failure) {
+                m_lost_reports.push_back(failure);
             }));
         auto initialized = plugin().initialize(m_app);
         ASSERT_TRUE(initialized.has_value()) << initialized.error();
@@ -65,8 +68,21 @@ class GlobalShortcut : public testing::Test {
             << "expected " << count << " deliveries, got " << m_delivered.size();
     }
 
+    // Whether another program could take Ctrl+Shift+S now; it lets go at once.
+    static bool is_free_for_another_client()
+    {
+        test::OtherClient other;
+        return other.grab(s_key(), ControlMask | ShiftMask) == 0;
+    }
+
+    static unsigned s_key()
+    {
+        return XKeysymToKeycode(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), XK_s);
+    }
+
     test::FakeApp m_app;
     std::vector<Delivered> m_delivered;
+    std::vector<std::string> m_lost_reports;
     bool m_unregister_on_press = false;
 };
 
@@ -154,24 +170,72 @@ TEST(GlobalShortcutHold, HoldingTheShortcutGivesOnePress)
 TEST_F(GlobalShortcut, SuspendedShortcutsLetGoOfTheirKeysUntilResumed)
 {
     register_text("Control+Shift+KeyS");
-    auto* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    unsigned s_key = XKeysymToKeycode(display, XK_s);
-    auto free_for_another_client = [&] {
-        test::OtherClient other;
-        return other.grab(s_key, ControlMask | ShiftMask) == 0;
-    };
-    EXPECT_FALSE(free_for_another_client());
+    EXPECT_FALSE(is_free_for_another_client());
 
     plugin().suspend();
     plugin().suspend();
-    EXPECT_TRUE(free_for_another_client());
+    EXPECT_TRUE(is_free_for_another_client());
     test::xdotool({ "key", "ctrl+shift+s" });
     EXPECT_TRUE(m_delivered.empty());
 
     plugin().resume();
     plugin().resume();
-    EXPECT_FALSE(free_for_another_client());
+    EXPECT_FALSE(is_free_for_another_client());
     test::xdotool({ "key", "ctrl+shift+s" });
     wait_for_deliveries(2);
     EXPECT_EQ(m_delivered[0], (Delivered { &m_app, "Control+Shift+KeyS", ShortcutState::Pressed }));
+    EXPECT_TRUE(m_lost_reports.empty());
+}
+
+TEST_F(GlobalShortcut, AKeyTakenWhileSuspendedIsReportedAndTakenBackOnceFree)
+{
+    struct Case {
+        char const* name;
+        bool retake_at_once;
+    };
+    for (auto c : { Case { "by the periodic retry", false }, Case { "by retake_lost", true } }) {
+        SCOPED_TRACE(c.name);
+        m_lost_reports.clear();
+        register_text("Control+Shift+KeyS");
+        plugin().suspend();
+        test::OtherClient other;
+        ASSERT_EQ(other.grab(s_key(), ControlMask | ShiftMask), 0);
+        plugin().resume();
+        EXPECT_EQ(m_lost_reports,
+                  (std::vector<std::string> { "HotKey already registered: Control+Shift+KeyS" }));
+        // Still held elsewhere: nothing new to report.
+        plugin().retake_lost();
+        EXPECT_EQ(m_lost_reports.size(), 1u);
+
+        other.ungrab(s_key(), ControlMask | ShiftMask);
+        if (c.retake_at_once)
+            plugin().retake_lost();
+        ASSERT_TRUE(test::iterate_until([&] { return m_lost_reports.size() == 2; }, wait_limit))
+            << "the key was not taken back";
+        EXPECT_EQ(m_lost_reports.back(), "");
+        EXPECT_FALSE(is_free_for_another_client());
+        m_delivered.clear();
+        test::xdotool({ "key", "ctrl+shift+s" });
+        wait_for_deliveries(2);
+        EXPECT_EQ(m_delivered[0],
+                  (Delivered { &m_app, "Control+Shift+KeyS", ShortcutState::Pressed }));
+        plugin().unregister_all();
+    }
+}
+
+TEST_F(GlobalShortcut, UnregisteringEverythingForgetsALostKey)
+{
+    register_text("Control+Shift+KeyS");
+    plugin().suspend();
+    test::OtherClient other;
+    ASSERT_EQ(other.grab(s_key(), ControlMask | ShiftMask), 0);
+    plugin().resume();
+    ASSERT_EQ(m_lost_reports.size(), 1u);
+
+    plugin().unregister_all();
+    EXPECT_EQ(m_lost_reports.back(), "");
+    other.ungrab(s_key(), ControlMask | ShiftMask);
+    plugin().retake_lost();
+    EXPECT_TRUE(is_free_for_another_client());
+    EXPECT_EQ(m_lost_reports.size(), 2u);
 }

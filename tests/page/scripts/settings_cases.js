@@ -139,6 +139,32 @@ async function saveNotice(t) {
   t.check(await t.remaining(), [], "calls besides the saves and their status");
 }
 
+// The page loads with a start-up failure (see the test); a hotkey lost later and taken back
+// follows the events.
+async function hotkeyStatus(t) {
+  const startup = "Неподдерживаемая клавиша: Bogus. Доступна кнопка «Сделать скриншот».";
+  const lost = "Клавиша занята другой программой: HotKey already registered: PrintScreen. Доступна кнопка «Сделать скриншот».";
+  await loadedPage(t);
+  await t.until(() => statusShown() !== null, "the start-up failure");
+  t.check(statusShown(), { text: startup, error: true }, "the start-up failure shown");
+
+  const steps = [
+    { event: "shortcut-status", payload: lost, shown: { text: lost, error: true }, what: "a lost hotkey" },
+    { event: "shortcut-status", payload: startup, shown: { text: startup, error: true }, what: "the hotkey back" },
+    { event: "shortcut-status", payload: "", shown: null, what: "every hotkey working" },
+    { event: "shortcut-status", payload: "", shown: null, what: "still working" },
+    { event: "shortcut-status", payload: lost, shown: { text: lost, error: true }, what: "lost again" },
+    { event: "app-error", payload: "Не удалось захватить экран: Нет доступа к экрану", shown: { text: "Не удалось захватить экран: Нет доступа к экрану", error: true }, what: "a capture error" },
+    { event: "shortcut-status", payload: "", shown: { text: "Не удалось захватить экран: Нет доступа к экрану", error: true }, what: "the hotkey back over a capture error" },
+  ];
+  for (const step of steps) {
+    await t.emit(step.event, step.payload);
+    await t.settle();
+    t.check(statusShown(), step.shown, step.what);
+  }
+  t.check(await t.remaining(), [], "calls besides the page's own at load");
+}
+
 function dialogShown() {
   return {
     open: $("update-dialog").open,
@@ -198,4 +224,4 @@ async function updateDialog(t) {
   t.check($("updates").disabled, false, "the check button after the check");
 }
 
-export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, updateDialog };
+export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, hotkeyStatus, updateDialog };

@@ -1,5 +1,6 @@
 #include "app/settings_window.h"
 
+#include "framework/global_shortcut.h"
 #include "tests/unit/app/program_app.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ TEST(OpenSettingsWindow, DoesNothingWithoutTheSettingsWindow)
 {
     test::FakeApp app;
     app.state().manage(std::make_shared<quillmark::State>(quillmark::Settings {}));
+    app.add_plugin(std::make_unique<framework::GlobalShortcutPlugin>(
+        [](framework::App&, framework::Shortcut const&, framework::ShortcutState) {}));
     quillmark::open_settings_window(app);
     EXPECT_TRUE(app.events().empty());
 }
