@@ -79,12 +79,12 @@ Result<RootFile> read_root_file(RegistryRoot root)
     return RootFile { std::move(*path), std::move(content) };
 }
 
-// "The registry file <path> is damaged (line N: ...) and could not be set aside: <why>".
+// "Файл реестра <path> повреждён (строка N: ...), и исправить его не удалось: <why>".
 std::string not_set_aside_text(std::string const& path, std::string const& problem,
                                std::string const& why)
 {
-    return "The registry file " + path + " is damaged (" + problem +
-           ") and could not be set aside: " + why;
+    return "Файл реестра " + path + " повреждён (" + problem +
+           "), и исправить его не удалось: " + why;
 }
 
 // A time stamp for names of files, in UTC: "20260301T101500Z".
@@ -345,9 +345,9 @@ std::string registry_recovery_text(RegistryRecovery const& recovery)
     // enough for the settings window's status line.
     std::string_view copy_name = recovery.damaged_copy;
     copy_name.remove_prefix(copy_name.rfind('/') + 1);
-    return "The registry file " + recovery.file + " was damaged (" + recovery.problem +
-           "): it is kept beside it as " + std::string(copy_name) +
-           ", and the file now holds what could be read.";
+    return "Файл реестра " + recovery.file + " был повреждён (" + recovery.problem +
+           "). Прежнее содержимое сохранено рядом в файле " + std::string(copy_name) +
+           ", а в сам файл записано всё, что удалось прочитать.";
 }
 
 std::vector<RegistryRecovery> take_registry_recoveries()

@@ -40,9 +40,8 @@ namespace platform {
 //   a missing key or value, or a root whose file is unreadable or damaged, on reading:
 //       "No such file or directory (os error 2)"
 //   a change through a key opened for reading: "Permission denied (os error 13)"
-//   a change to a root whose file is damaged and cannot be set aside: "The registry file
-//       <file> is damaged (line N: <what is wrong>) and could not be set aside: <the system's
-//       text>"
+//   a change to a root whose file is damaged and cannot be set aside: "Файл реестра <file>
+//       повреждён (строка N: <what is wrong>), и исправить его не удалось: <the system's text>"
 //   a change to a root whose file cannot be read: that read's text
 //   an empty name inside a key path, a name holding a line break, NUL or invalid UTF-8, or
 //   keys deeper than 512: "Invalid argument (os error 22)"
@@ -119,14 +118,15 @@ struct RegistryRecovery {
     std::string file;
     // The new file that holds the damaged file's bytes.
     std::string damaged_copy;
-    // Why the file did not read: "line N: <what is wrong>".
+    // Why the file did not read: "строка N: <what is wrong>".
     std::string problem;
 
     bool operator==(RegistryRecovery const&) const = default;
 };
 
-// What the user is told of a file set aside: "The registry file <file> was damaged (<problem>):
-// it is kept beside it as <the copy's file name>, and the file now holds what could be read."
+// What the user is told of a file set aside: "Файл реестра <file> был повреждён (<problem>).
+// Прежнее содержимое сохранено рядом в файле <the copy's file name>, а в сам файл записано всё,
+// что удалось прочитать."
 std::string registry_recovery_text(RegistryRecovery const& recovery);
 
 // The damaged files that changes of this process set aside since the last call, oldest first.

@@ -79,7 +79,7 @@ class Parser {
     {
         auto first = next_line();
         if (!first || trim_right(*first) != header) {
-            note(problem("the header \"" + std::string(header) + "\" is missing").error());
+            note(problem("нет заголовка «" + std::string(header) + "»").error());
             // Keys and values may still follow a missing or foreign header.
             if (first)
                 read_line(*first);
@@ -112,7 +112,7 @@ class Parser {
 
     std::unexpected<std::string> problem(std::string what) const
     {
-        return fail("line " + std::to_string(m_line_number) + ": " + what);
+        return fail("строка " + std::to_string(m_line_number) + ": " + what);
     }
 
     void note(std::string found)
@@ -141,7 +141,7 @@ class Parser {
     {
         // Line breaks are ASCII, so a file is UTF-8 exactly when each of its lines is.
         if (!is_valid_utf8(line))
-            return problem("the line is not UTF-8 text");
+            return problem("текст не в кодировке UTF-8");
         auto text = trim_left(line);
         if (trim_right(text).empty() || text.starts_with(';'))
             return {};
@@ -153,21 +153,21 @@ class Parser {
         }
         if (text.starts_with('@') || text.starts_with('"')) {
             if (m_section == nullptr)
-                return problem("a value stands before the first [key]");
+                return problem("параметр стоит перед первым разделом");
             return parse_value(text, *m_section);
         }
-        return problem("the line is neither a [key] nor a value");
+        return problem("это не раздел и не параметр");
     }
 
     Result<RegistryNode*> parse_section(std::string_view text)
     {
         if (!text.ends_with(']'))
-            return problem("a [key] line does not end with \"]\"");
+            return problem("раздел не закрыт скобкой «]»");
         auto path = text.substr(1, text.size() - 2);
         auto root_name = registry_root_name(m_root);
         if (!starts_with_folded(path, root_name) ||
             (path.size() > root_name.size() && path[root_name.size()] != '\\'))
-            return problem("the key is not under " + std::string(root_name));
+            return problem("раздел не входит в " + std::string(root_name));
         path.remove_prefix(root_name.size());
         // Every name is checked before any key is made, so a [key] that does not read adds none.
         std::vector<std::string_view> components;
@@ -176,9 +176,9 @@ class Parser {
             auto end = path.find('\\');
             auto component = path.substr(0, end);
             if (component.empty())
-                return problem("the key path has an empty name");
+                return problem("в пути раздела пустое имя");
             if (components.size() == registry_max_depth)
-                return problem("the key is nested too deeply");
+                return problem("раздел вложен слишком глубоко");
             components.push_back(component);
             path = end == std::string_view::npos ? std::string_view() : path.substr(end);
         }
@@ -201,12 +201,12 @@ class Parser {
             }
             if (c == '\\') {
                 if (i + 1 == text.size() || (text[i + 1] != '\\' && text[i + 1] != '"'))
-                    return problem("a backslash in quotes is not followed by \\ or \"");
+                    return problem("в кавычках после «\\» может стоять только «\\» или «\"»");
                 c = text[++i];
             }
             out += c;
         }
-        return problem("a quoted text is not closed");
+        return problem("нет закрывающей кавычки");
     }
 
     Result<> parse_value(std::string_view text, RegistryNode& section)
@@ -220,7 +220,7 @@ class Parser {
         }
         text = trim_left(text);
         if (!text.starts_with('='))
-            return problem("a value name is not followed by \"=\"");
+            return problem("после имени параметра нет «=»");
         text = trim_left(text.substr(1));
         auto value = TRY(parse_data(text));
         section.set_value(name, std::move(value));
@@ -233,14 +233,15 @@ class Parser {
             text.remove_prefix(1);
             auto content = TRY(parse_quoted(text));
             if (!trim_right(text).empty())
-                return problem("text follows the closing quote");
+                return problem("после закрывающей кавычки лишний текст");
             return registry_text_value(content);
         }
         if (starts_with_folded(text, "dword:")) {
             text.remove_prefix(6);
             auto number = take_hex(text, 8);
             if (!number || !trim_right(text).empty())
-                return problem("dword: is not followed by one to eight hex digits");
+                return problem(
+                    "после dword: должно быть от одной до восьми шестнадцатеричных цифр");
             return registry_dword_value(*number);
         }
         RegistryType type;
@@ -251,11 +252,11 @@ class Parser {
             text.remove_prefix(4);
             auto number = take_hex(text, 8);
             if (!number || !text.starts_with("):"))
-                return problem("hex( is not followed by a hex type number and \"):\"");
+                return problem("после hex( должны быть шестнадцатеричный номер типа и «):»");
             type = static_cast<RegistryType>(*number);
             text.remove_prefix(2);
         } else {
-            return problem("the value data is neither \"text\", dword: nor hex");
+            return problem("значение должно быть текстом в кавычках, dword: или hex");
         }
         auto bytes = TRY(parse_hex_bytes(text));
         return RegistryValue { type, std::move(bytes) };
@@ -272,15 +273,15 @@ class Parser {
             if (text == "\\") {
                 auto next = next_line();
                 if (!next)
-                    return problem("the file ends inside hex data");
+                    return problem("файл обрывается посреди шестнадцатеричных данных");
                 text = *next;
                 continue;
             }
             if (!bytes.empty() && !after_comma)
-                return problem("hex bytes are not separated by \",\"");
+                return problem("шестнадцатеричные байты не разделены запятыми");
             auto byte = take_hex(text, 2);
             if (!byte)
-                return problem("hex data holds something other than hex bytes");
+                return problem("в шестнадцатеричных данных посторонние символы");
             bytes.push_back(static_cast<std::uint8_t>(*byte));
             text = trim_left(text);
             after_comma = text.starts_with(',');

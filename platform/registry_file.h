@@ -69,7 +69,7 @@ struct RegistryFileReading {
     // Every key and value that reads. A line that does not read is left out, and so is what
     // depends on it: the rest of its hex data, or the values of a [key] line that does not read.
     RegistryNode root;
-    // Nothing for a sound file; else "line N: <what is wrong>" for the first line that does not
+    // Nothing for a sound file; else "строка N: <what is wrong>" for the first line that does not
     // read: a missing header, a section of another root, an unknown line, bad escapes or hex,
     // text that is not UTF-8, keys deeper than registry_max_depth, a file that ends inside hex
     // data.

@@ -181,10 +181,11 @@ TEST_F(SaveSettings, ADamagedRegistryFileIsSetAsideAndTheSaveTellsOfIt)
 
     // What the page shows after the save names both files and the line that did not read.
     auto file = (m_dir / "user.reg").string();
-    auto expected = "The registry file " + file +
-                    " was damaged (line 6: hex data holds something other than hex bytes): it "
-                    "is kept beside it as " +
-                    copies[0].filename().string() + ", and the file now holds what could be read.";
+    auto expected = "Файл реестра " + file +
+                    " был повреждён (строка 6: в шестнадцатеричных данных посторонние символы). "
+                    "Прежнее содержимое сохранено рядом в файле " +
+                    copies[0].filename().string() +
+                    ", а в сам файл записано всё, что удалось прочитать.";
     auto status = std::make_shared<test::CallOutcome>();
     auto invocation = test::make_call(app(), "shortcut_status", framework::Json::object(), status);
     quillmark::shortcut_status_command(invocation);

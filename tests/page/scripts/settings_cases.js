@@ -123,7 +123,7 @@ async function singlePendingSave(t) {
 // A save can leave a text for the user in the status (a damaged registry file set aside).
 async function saveNotice(t) {
   await loadedPage(t);
-  const notice = "The registry file /home/user/.config/quillmark/HKEY_CURRENT_USER.reg was damaged (line 6: a quoted text is not closed): it is kept beside it as HKEY_CURRENT_USER.reg.damaged-20260301T101500Z, and the file now holds what could be read.";
+  const notice = "Файл реестра /home/user/.config/quillmark/HKEY_CURRENT_USER.reg был повреждён (строка 6: нет закрывающей кавычки). Прежнее содержимое сохранено рядом в файле HKEY_CURRENT_USER.reg.damaged-20260301T101500Z, а в сам файл записано всё, что удалось прочитать.";
   await t.answer("shortcut_status", { ok: notice });
   $("telemetry").click();
   await t.call("save_settings", (args) => args.value.telemetry === true, "the save");

@@ -49,8 +49,8 @@ TEST(ShortcutStatusText, AfterTheStartUpRegistrationQuestionsAreAnsweredAtOnce)
         std::optional<std::string> after_save;
         std::string answer;
     };
-    constexpr auto notice = "The registry file /home/u/.config/quillmark/HKEY_CURRENT_USER.reg "
-                            "was damaged (line 3: a quoted text is not closed): …";
+    constexpr auto notice = "Файл реестра /home/u/.config/quillmark/HKEY_CURRENT_USER.reg "
+                            "был повреждён (строка 3: нет закрывающей кавычки). …";
     Case const cases[] = { { "a start-up without failure", "", std::nullopt, "" },
                            { "a start-up failure", failure, std::nullopt, failure },
                            { "a start-up failure cleared by a save", failure, "", "" },

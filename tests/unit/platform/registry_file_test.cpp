@@ -119,47 +119,47 @@ TEST(RegistryFile, RejectsDamagedFiles)
         std::string error;
     };
     Case const cases[] = {
-        { "", "line 1: the header \"Windows Registry Editor Version 5.00\" is missing" },
-        { "REGEDIT4\n", "line 1: the header \"Windows Registry Editor Version 5.00\" is missing" },
-        { std::string(header) + "\"a\"=\"b\"\n", "line 2: a value stands before the first [key]" },
+        { "", "строка 1: нет заголовка «Windows Registry Editor Version 5.00»" },
+        { "REGEDIT4\n", "строка 1: нет заголовка «Windows Registry Editor Version 5.00»" },
+        { std::string(header) + "\"a\"=\"b\"\n", "строка 2: параметр стоит перед первым разделом" },
         { std::string(header) + "[HKEY_LOCAL_MACHINE\\Software]\n",
-          "line 2: the key is not under HKEY_CURRENT_USER" },
+          "строка 2: раздел не входит в HKEY_CURRENT_USER" },
         { std::string(header) + "[HKEY_CURRENT_USERX]\n",
-          "line 2: the key is not under HKEY_CURRENT_USER" },
+          "строка 2: раздел не входит в HKEY_CURRENT_USER" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a\\\\b]\n",
-          "line 2: the key path has an empty name" },
+          "строка 2: в пути раздела пустое имя" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a\n",
-          "line 2: a [key] line does not end with \"]\"" },
+          "строка 2: раздел не закрыт скобкой «]»" },
         { std::string(header) + "[-HKEY_CURRENT_USER\\a]\n",
-          "line 2: the key is not under HKEY_CURRENT_USER" },
+          "строка 2: раздел не входит в HKEY_CURRENT_USER" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\nvalue\n",
-          "line 3: the line is neither a [key] nor a value" },
+          "строка 3: это не раздел и не параметр" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"C:\\x\"\n",
-          "line 3: a backslash in quotes is not followed by \\ or \"" },
+          "строка 3: в кавычках после «\\» может стоять только «\\» или «\"»" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"open\n",
-          "line 3: a quoted text is not closed" },
+          "строка 3: нет закрывающей кавычки" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"x\"y\n",
-          "line 3: text follows the closing quote" },
+          "строка 3: после закрывающей кавычки лишний текст" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"\"x\"\n",
-          "line 3: a value name is not followed by \"=\"" },
+          "строка 3: после имени параметра нет «=»" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=-\n",
-          "line 3: the value data is neither \"text\", dword: nor hex" },
+          "строка 3: значение должно быть текстом в кавычках, dword: или hex" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=dword:123456789\n",
-          "line 3: dword: is not followed by one to eight hex digits" },
+          "строка 3: после dword: должно быть от одной до восьми шестнадцатеричных цифр" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=dword:\n",
-          "line 3: dword: is not followed by one to eight hex digits" },
+          "строка 3: после dword: должно быть от одной до восьми шестнадцатеричных цифр" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex(x):00\n",
-          "line 3: hex( is not followed by a hex type number and \"):\"" },
+          "строка 3: после hex( должны быть шестнадцатеричный номер типа и «):»" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:0g\n",
-          "line 3: hex bytes are not separated by \",\"" },
+          "строка 3: шестнадцатеричные байты не разделены запятыми" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01 02\n",
-          "line 3: hex bytes are not separated by \",\"" },
+          "строка 3: шестнадцатеричные байты не разделены запятыми" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01,,02\n",
-          "line 3: hex data holds something other than hex bytes" },
+          "строка 3: в шестнадцатеричных данных посторонние символы" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=hex:01,\\\n",
-          "line 3: the file ends inside hex data" },
+          "строка 3: файл обрывается посреди шестнадцатеричных данных" },
         { std::string(header) + "[HKEY_CURRENT_USER\\a]\n\"a\"=\"\xFF\"\n",
-          "line 3: the line is not UTF-8 text" },
+          "строка 3: текст не в кодировке UTF-8" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -181,17 +181,17 @@ TEST(RegistryFile, KeepsWhatStillReadsOfADamagedFile)
     };
     Case const cases[] = {
         { "a foreign header", "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
-          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing",
+          "строка 1: нет заголовка «Windows Registry Editor Version 5.00»",
           "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "no header, keys from the first line", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
-          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing",
+          "строка 1: нет заголовка «Windows Registry Editor Version 5.00»",
           "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
-        { "an empty file", "",
-          "line 1: the header \"Windows Registry Editor Version 5.00\" is missing", "" },
+        { "an empty file", "", "строка 1: нет заголовка «Windows Registry Editor Version 5.00»",
+          "" },
         { "a bad line in the middle",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\ngarbage\n\"b\"=dword:2\n"
                                 "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
-          "line 4: the line is neither a [key] nor a value",
+          "строка 4: это не раздел и не параметр",
           "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=dword:00000002\n\n"
           "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
         // Its values belong to no key that is known: they must not land in the key before.
@@ -199,34 +199,35 @@ TEST(RegistryFile, KeepsWhatStillReadsOfADamagedFile)
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n"
                                 "[HKEY_LOCAL_MACHINE\\M]\n\"lost\"=\"x\"\n"
                                 "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
-          "line 4: the key is not under HKEY_CURRENT_USER",
+          "строка 4: раздел не входит в HKEY_CURRENT_USER",
           "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
         { "a key path with an empty name makes no key",
           std::string(header) + "[HKEY_CURRENT_USER\\A\\\\B]\n\"lost\"=\"x\"\n"
                                 "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
-          "line 2: the key path has an empty name", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+          "строка 2: в пути раздела пустое имя", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "bad hex data",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"h\"=hex:01,zz\n"
                                 "\"w\"=hex:01,\\\n  0q,03\n\"a\"=\"1\"\n",
-          "line 3: hex data holds something other than hex bytes",
+          "строка 3: в шестнадцатеричных данных посторонние символы",
           "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "hex data cut off before a key",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"h\"=hex:01,\\\n"
                                 "[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n",
-          "line 4: hex data holds something other than hex bytes",
+          "строка 4: в шестнадцатеричных данных посторонние символы",
           "[HKEY_CURRENT_USER\\K]\n\n[HKEY_CURRENT_USER\\L]\n\"c\"=\"3\"\n" },
         { "truncated inside hex data",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"h\"=hex:01,02,\\\n",
-          "line 4: the file ends inside hex data", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+          "строка 4: файл обрывается посреди шестнадцатеричных данных",
+          "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "truncated inside a text",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"unfini",
-          "line 4: a quoted text is not closed", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+          "строка 4: нет закрывающей кавычки", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "truncated inside a character",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"\xD0\xA1\xD0",
-          "line 4: the line is not UTF-8 text", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+          "строка 4: текст не в кодировке UTF-8", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
         { "truncated inside a key line",
           std::string(header) + "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n[HKEY_CURRENT_USER\\Soft",
-          "line 4: a [key] line does not end with \"]\"", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
+          "строка 4: раздел не закрыт скобкой «]»", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,7 +259,7 @@ TEST(RegistryFile, RejectsKeysNestedTooDeeply)
     text = "Windows Registry Editor Version 5.00\n[" + path + "\\k]\n";
     auto parsed = platform::parse_registry_file(text, RegistryRoot::LocalMachine);
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.error(), "line 2: the key is nested too deeply");
+    EXPECT_EQ(parsed.error(), "строка 2: раздел вложен слишком глубоко");
 }
 
 TEST(RegistryFile, WritesReadableTextThatReadsBackTheSame)

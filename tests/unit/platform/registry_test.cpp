@@ -262,7 +262,7 @@ constexpr std::string_view damaged_user_file =
     "Windows Registry Editor Version 5.00\n\n"
     "[HKEY_CURRENT_USER\\Software\\Setup]\n\"Language\"=\"ru\"\n"
     "[HKEY_CURRENT_USER\\Software\\Quillmark]\n\"Hotkey\"=\"unterminated\n\"Telemetry\"=dword:1\n";
-constexpr std::string_view damaged_problem = "line 6: a quoted text is not closed";
+constexpr std::string_view damaged_problem = "строка 6: нет закрывающей кавычки";
 
 } // namespace
 
@@ -303,9 +303,9 @@ TEST_F(RegistryStore, AChangeSetsADamagedFileAsideAndKeepsWhatStillReads)
     EXPECT_EQ(recoveries[0], (platform::RegistryRecovery { file, copies[0].string(),
                                                            std::string(damaged_problem) }));
     EXPECT_EQ(platform::registry_recovery_text(recoveries[0]),
-              "The registry file " + file + " was damaged (line 6: a quoted text is not closed): " +
-                  "it is kept beside it as " + copies[0].filename().string() +
-                  ", and the file now holds what could be read.");
+              "Файл реестра " + file + " был повреждён (строка 6: нет закрывающей кавычки). " +
+                  "Прежнее содержимое сохранено рядом в файле " + copies[0].filename().string() +
+                  ", а в сам файл записано всё, что удалось прочитать.");
     auto name = copies[0].filename().string();
     EXPECT_TRUE(name.size() == std::string("user.reg.damaged-20260301T101500Z").size() &&
                 name.ends_with("Z"))
@@ -331,7 +331,7 @@ TEST_F(RegistryStore, AChangeSetsADamagedFileAsideAndKeepsWhatStillReads)
     recoveries = platform::take_registry_recoveries();
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].problem,
-              "line 1: the header \"Windows Registry Editor Version 5.00\" is missing");
+              "строка 1: нет заголовка «Windows Registry Editor Version 5.00»");
 }
 
 TEST_F(RegistryStore, ADamagedFileBehindALinkStaysLinked)
@@ -385,9 +385,9 @@ TEST_F(RegistryStore, ADamagedFileThatCannotBeSetAsideIsLeftAsItIs)
                                                  RegistryAccess::Full);
         fs::permissions(folder, fs::perms::owner_all);
         ASSERT_FALSE(key);
-        EXPECT_EQ(key.error(), "The registry file " + file.string() +
-                                   " is damaged (line 3: the key is not under "
-                                   "HKEY_LOCAL_MACHINE) and could not be set aside: " +
+        EXPECT_EQ(key.error(), "Файл реестра " + file.string() +
+                                   " повреждён (строка 3: раздел не входит в "
+                                   "HKEY_LOCAL_MACHINE), и исправить его не удалось: " +
                                    c.why);
         EXPECT_EQ(files_in(folder), (std::set<std::string> { c.name }));
         EXPECT_EQ(test::file_bytes(file), damaged_user_file);
