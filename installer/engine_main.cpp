@@ -28,9 +28,13 @@ int code_of(ExitCode code)
     return static_cast<int>(code);
 }
 
-int failed(std::string const& text)
+// Ends a run that could not begin: the text on standard error, and outside silent runs in a
+// message box too, for a person who started the package from a file manager.
+int failed(std::string const& text, RunKind kind)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
+    if (kind != RunKind::Silent)
+        show_failure(text);
     return code_of(ExitCode::Aborted);
 }
 
@@ -41,13 +45,14 @@ std::string invalid_folder_text(std::string const& folder)
 
 // Not root: the same program again through pkexec, which asks for the password; the run is
 // that one's. A refused prompt is a cancelled run.
-int run_elevated(std::string const& program, std::vector<std::string> const& arguments)
+int run_elevated(std::string const& program, std::vector<std::string> const& arguments,
+                 RunKind kind)
 {
     auto outcome = platform::run_through_pkexec(program, arguments);
     if (std::holds_alternative<platform::ElevationRefused>(outcome))
         return code_of(ExitCode::Cancelled);
     if (auto const* not_started = std::get_if<platform::ProgramNotStarted>(&outcome))
-        return failed(platform::os_error_text(not_started->error));
+        return failed(platform::os_error_text(not_started->error), kind);
     return std::get<platform::ProgramExited>(outcome).code;
 }
 
@@ -65,7 +70,7 @@ int run_package(CommandLine const& command_line, Payload const& payload, Desktop
     InstallChoices choices;
     if (command_line.install_folder) {
         if (!is_valid_install_folder(*command_line.install_folder))
-            return failed(invalid_folder_text(*command_line.install_folder));
+            return failed(invalid_folder_text(*command_line.install_folder), modes.kind);
         choices.install_folder = *command_line.install_folder;
     } else {
         choices.install_folder =
@@ -105,7 +110,7 @@ int run_uninstaller(CommandLine const& command_line, std::string const& own_path
 {
     auto folder = command_line.run_in_place_folder.value_or(platform::parent_folder(own_path));
     if (!is_valid_install_folder(folder))
-        return failed(invalid_folder_text(folder));
+        return failed(invalid_folder_text(folder), command_line.modes.kind);
     UninstallRun run { .modes = command_line.modes, .install_folder = folder, .user = user };
     if (run.modes.kind != RunKind::Silent)
         return code_of(show_uninstall_windows(run, !has_installer_language(user)));
@@ -121,25 +126,26 @@ int engine_main(int argc, char** argv)
     if (!arguments.empty() && arguments.front() == user_step_argument)
         return run_user_step(std::span(arguments).subspan(1));
 
-    auto own_path = platform::own_program_path();
-    if (!own_path)
-        return failed(own_path.error());
-    if (::geteuid() != 0) {
-        // The whole payload is checked before anybody is asked for a password for it.
-        if (auto payload = read_payload(*own_path); !payload)
-            return failed(payload.error());
-        return run_elevated(*own_path, arguments);
-    }
-
     std::vector<char const*> words;
     for (auto const& argument : arguments)
         words.push_back(argument.c_str());
     auto command_line = scan_command_line(joined_command_line(words));
+    auto const kind = command_line.modes.kind;
+    auto own_path = platform::own_program_path();
+    if (!own_path)
+        return failed(own_path.error(), kind);
+    if (::geteuid() != 0) {
+        // The whole payload is checked before anybody is asked for a password for it.
+        if (auto payload = read_payload(*own_path); !payload)
+            return failed(payload.error(), kind);
+        return run_elevated(*own_path, arguments, kind);
+    }
+
     auto user = DesktopUser::find();
     adopt_display(user);
     auto is_package = carries_payload(*own_path);
     if (!is_package)
-        return failed(is_package.error());
+        return failed(is_package.error(), kind);
     if (!*is_package)
         return run_uninstaller(command_line, *own_path, user);
 
@@ -148,7 +154,7 @@ int engine_main(int argc, char** argv)
     // The whole payload is checked before anything is written.
     auto payload = read_payload(*own_path);
     if (!payload || !*payload)
-        return failed(payload ? damaged_package_text() : payload.error());
+        return failed(payload ? damaged_package_text() : payload.error(), kind);
     auto code = run_package(command_line, **payload, user, runtime);
     if (command_line.modes.update)
         remove_updater_copy(*own_path, user);

@@ -7,6 +7,7 @@
 #include "installer/user_steps.h"
 #include "installer/wizard/install_wizard.h"
 #include "installer/wizard/language_dialog.h"
+#include "installer/wizard/message_box.h"
 #include "installer/wizard/uninstall_wizard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -30,6 +31,12 @@ static std::span<std::uint8_t const> packed_bytes(Payload const& payload, std::s
     auto const* file = payload.file(name);
     return file != nullptr ? std::span<std::uint8_t const>(file->bytes)
                            : std::span<std::uint8_t const>();
+}
+
+void show_failure(std::string const& text)
+{
+    if (gtk_init_check(nullptr, nullptr))
+        wizard::show_message(nullptr, text, wizard::MessageIcon::Exclamation);
 }
 
 ExitCode show_install_windows(InstallRun& run, InstallChoices choices)

@@ -4,6 +4,8 @@
 #include "installer/install_sequence.h"
 #include "installer/uninstall_sequence.h"
 
+#include <string>
+
 namespace installer {
 
 // The package's windows for interactive and passive runs: the wizard's pages collect the
@@ -14,5 +16,9 @@ ExitCode show_install_windows(InstallRun& run, InstallChoices choices);
 // The uninstaller's windows: the language dialog when asked for, the confirm page in
 // interactive runs, then the progress page.
 ExitCode show_uninstall_windows(UninstallRun const& run, bool ask_language);
+
+// A message box with the exclamation icon and the text, for a run that could not begin; nothing
+// when the display cannot be opened.
+void show_failure(std::string const& text);
 
 } // namespace installer
