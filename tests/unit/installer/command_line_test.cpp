@@ -44,6 +44,8 @@ TEST(CommandLine, ReadsOptionsByQuotationCaseAndPrefixRules)
         { "/s", "interactive" },
         { "/SILENT", "interactive" },
         { "/S /P", "silent" },
+        // Unknown options and words are no options.
+        { "/S /FOO --bar /Xyz", "silent" },
         // Quoted stretches hide options, whichever quote opens them.
         { "/ARGS \"/NS\"", "interactive args[/NS]" },
         { "/ARGS '--x /NS' /R", "interactive start args[--x /NS]" },
