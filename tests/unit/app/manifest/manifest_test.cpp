@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using quillmark::manifest::create_main_context;
 
@@ -43,6 +46,20 @@ TEST(Manifest, EveryWindowPageIsEmbedded)
         EXPECT_FALSE(window.visible);
         EXPECT_TRUE(context.pages->get_page("/" + window.url).has_value());
     }
+}
+
+TEST(Manifest, EmbedsTheWholePageFolderWithTheSetupPage)
+{
+    auto context = create_main_context();
+    std::vector<std::string_view> keys;
+    for (auto const& entry : context.pages->list_pages()) {
+        keys.push_back(entry.key);
+        EXPECT_TRUE(context.pages->get_page(entry.key).has_value()) << entry.key;
+    }
+    std::ranges::sort(keys);
+    EXPECT_EQ(keys, (std::vector<std::string_view> { "/editor.html", "/editor.js", "/icons.js",
+                                                     "/index.html", "/settings.js", "/setup.css",
+                                                     "/setup.html", "/setup.js", "/style.css" }));
 }
 
 TEST(Manifest, GrantsTheDragRegionInBothWindowsAndNoPluginCommands)
