@@ -1,6 +1,7 @@
 #include "tests/page/page_host.h"
 
 #include "app/manifest/manifest.h"
+#include "setup/manifest/manifest.h"
 #include "framework/app.h"
 #include "framework/invocation.h"
 #include "framework/page_table.h"
@@ -147,7 +148,9 @@ bool handle(ScriptedBackend& backend, Invocation& invocation)
 // The program's own context with only the window under test, serving the test's pages.
 framework::Context page_context(PageRun const& run)
 {
-    auto context = quillmark::manifest::create_main_context();
+    auto context = run.program == Program::Setup
+        ? quillmark_setup::manifest::create_setup_context(*run.pages)
+        : quillmark::manifest::create_main_context();
     std::vector<framework::WindowDefinition> windows;
     for (auto& window : context.windows) {
         if (window.label != run.window_label)

@@ -13,6 +13,9 @@ struct EmbeddedPageTable;
 
 namespace page_test {
 
+// The program whose manifest builds the page's window.
+enum class Program { Main, Setup };
+
 // One run of a page: the pages served (the program's pages, each with a driver module script),
 // the window of the program that shows it, its inner size, the scenario of the driver, and the
 // answers of the commands that the page calls while it loads (each a list of {"ok": value},
@@ -21,6 +24,7 @@ namespace page_test {
 // commands look up are given to the builder by prepare.
 struct PageRun {
     framework::EmbeddedPageTable const* pages = nullptr;
+    Program program = Program::Main;
     std::string window_label; // "main" or "editor"
     int width = 0;
     int height = 0;

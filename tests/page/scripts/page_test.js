@@ -4,9 +4,10 @@ import { failures, t } from "./page_tools.js";
 import { scenarios as settingsScenarios } from "./settings_cases.js";
 import { scenarios as editorScenarios } from "./editor_cases.js";
 import { scenarios as answerScenarios } from "./answer_cases.js";
+import { scenarios as setupScenarios } from "./setup_cases.js";
 
 const { invoke } = window.pageApi;
-const scenarios = { ...settingsScenarios, ...editorScenarios, ...answerScenarios };
+const scenarios = { ...settingsScenarios, ...editorScenarios, ...answerScenarios, ...setupScenarios };
 
 async function runScenario() {
   const { name } = await invoke("test_scenario", {});
