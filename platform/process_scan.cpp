@@ -29,6 +29,9 @@ struct ProcessLook {
     bool program_file_gone = false;
     // The caller was refused a look at the program file.
     bool refused = false;
+    // The process sees another file system tree (a container, a sandbox): its program path
+    // names a file of that tree, which may be another file than the one of the same name here.
+    bool elsewhere = false;
 };
 
 std::optional<int> pid_of(char const* name)
@@ -79,6 +82,21 @@ std::optional<unsigned> read_real_uid(int pid)
     return uid;
 }
 
+// Whether the process shares the caller's mount namespace; one whose namespace cannot be read
+// counts as sharing it, as before namespaces existed.
+bool in_own_mount_namespace(int pid)
+{
+    static struct stat const own = [] {
+        struct stat self {};
+        ::stat("/proc/self/ns/mnt", &self);
+        return self;
+    }();
+    struct stat other;
+    if (::stat(proc_path(pid, "ns/mnt").c_str(), &other) != 0)
+        return true;
+    return other.st_dev == own.st_dev && other.st_ino == own.st_ino;
+}
+
 // Kernel threads and zombies have no program file to read and are left out.
 std::optional<ProcessLook> look_at(int pid)
 {
@@ -99,6 +117,7 @@ std::optional<ProcessLook> look_at(int pid)
         look.program_file_gone = true;
     }
     look.program_path = std::move(path);
+    look.elsewhere = !in_own_mount_namespace(pid);
     return look;
 }
 
@@ -174,7 +193,7 @@ std::vector<RunningProcess> processes_running_program(std::string const& path)
     return matching_processes([&](ProcessLook const& look) {
         if (look.refused)
             return refused_and_named(look, name);
-        if (*look.program_path == resolved)
+        if (!look.elsewhere && *look.program_path == resolved)
             return true;
         return !look.program_file_gone && file_exists &&
                same_file(proc_path(look.pid, "exe"), file);
@@ -184,8 +203,9 @@ std::vector<RunningProcess> processes_running_program(std::string const& path)
 std::vector<RunningProcess> processes_named(std::string_view name)
 {
     return matching_processes([&](ProcessLook const& look) {
-        return look.refused ? refused_and_named(look, cut_to_process_name(name))
-                            : last_component(*look.program_path) == name;
+        if (look.refused)
+            return refused_and_named(look, cut_to_process_name(name));
+        return !look.elsewhere && last_component(*look.program_path) == name;
     });
 }
 

@@ -23,13 +23,14 @@ struct RunningProcess {
 // or one that stood there when the process started and was deleted or replaced since (a
 // running program whose file an install renamed over). A process whose program file the
 // caller may not look at is listed too, without a program path, when its process name is the
-// path's file name: it may be running that file, and the caller cannot tell. Zombies are left
-// out. The path should be absolute.
+// path's file name: it may be running that file, and the caller cannot tell. A process in
+// another mount namespace (a container, a sandbox) is listed only when it runs this very file:
+// the same path there may name another file. Zombies are left out. The path should be absolute.
 std::vector<RunningProcess> processes_running_program(std::string const& path);
 
 // Every other process whose program file's name (the last path component) is name, by the same
 // rules: a process the caller may not look at counts when its process name (which the kernel
-// cuts to 15 bytes) equals the name so cut.
+// cuts to 15 bytes) equals the name so cut; one in another mount namespace does not count.
 std::vector<RunningProcess> processes_named(std::string_view name);
 
 } // namespace platform

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +96,66 @@ TEST(ProcessScan, FindsAProgramWhoseFileWasReplacedOrDeleted)
                         ->program_file_gone);
         EXPECT_TRUE(lists(platform::processes_named("quillmark"), copy.pid()));
     }
+}
+
+// A sandbox of its own (a private mount namespace, as a container or an installer test has)
+// whose own file at the same path runs there: a different program that only shares its path.
+TEST(ProcessScan, LeavesOutAProgramOfTheSamePathInAnotherMountNamespace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace of its own needs root";
+    test::TempDir dir;
+    std::filesystem::copy_file("/bin/sleep", dir / "quillmark");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    auto pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, nullptr) != 0)
+            ::_exit(126);
+        std::error_code error;
+        std::filesystem::copy_file("/bin/sleep", dir / "quillmark", error);
+        if (error)
+            ::_exit(126);
+        // Close-on-exec: the pipe ends when the program runs.
+        ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
+        ::execl((dir / "quillmark").c_str(), "quillmark", "60", nullptr);
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 0) << "the sandboxed copy did not start";
+    ::close(ready[0]);
+
+    EXPECT_FALSE(lists(platform::processes_running_program(dir / "quillmark"), pid));
+    EXPECT_FALSE(lists(platform::processes_named("quillmark"), pid));
+
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the sandboxed copy ended by itself: " << status;
+}
+
+// The same file run from another mount namespace is the same program.
+TEST(ProcessScan, FindsTheSameFileRunInAnotherMountNamespace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace of its own needs root";
+    test::TempDir dir;
+    std::filesystem::copy_file("/bin/sleep", dir / "quillmark");
+    auto pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            ::_exit(126);
+        ::execl((dir / "quillmark").c_str(), "quillmark", "60", nullptr);
+        ::_exit(127);
+    }
+    EXPECT_TRUE(test::poll_until(
+        [&] { return lists(platform::processes_running_program(dir / "quillmark"), pid); }, 5s));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcessScan, LeavesOutTheCallerAndEndedProcesses)
