@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
 using namespace e2e;
@@ -92,4 +95,17 @@ TEST(E2eHarness, FakeWatcherListsItemsUntilTheyLeaveTheBus)
     g_object_unref(item_connection);
     EXPECT_TRUE(host.wait_for_no_items());
     EXPECT_EQ(host.registrations().size(), 1u);
+}
+
+TEST(E2eHarness, TheSessionKeepsTemporaryFilesInAPrivateFolderOfItsOwn)
+{
+    char const* temporary = std::getenv("TMPDIR");
+    ASSERT_NE(temporary, nullptr) << "TMPDIR is not set in the session";
+    std::filesystem::path folder(temporary);
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    // Beside the session's HOME, in the folder that the session removes when it ends, which only
+    // its owner may enter.
+    auto session = folder.parent_path();
+    EXPECT_EQ(session, std::filesystem::path(std::getenv("HOME")).parent_path());
+    EXPECT_EQ(std::filesystem::status(session).permissions(), std::filesystem::perms::owner_all);
 }

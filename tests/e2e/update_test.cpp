@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,12 +21,14 @@ using namespace e2e;
 
 class ProgramUpdate : public TrayProgramTest {
   protected:
-    // Publishes version 2.2.0, whose package notes its arguments in a file of the test.
+    // Publishes version 2.2.0, whose package notes its own path and its arguments in a file of
+    // the test and then, as a real package does, removes its folder.
     ProgramUpdate()
     {
         m_publisher.publish("2.2.0",
-                            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (m_marks / "ran").string() +
-                                "'\n",
+                            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+                                (m_marks / "ran").string() +
+                                "'\nrm -f \"$0\"\nrmdir \"$(dirname \"$0\")\"\n",
                             "Быстрее сохраняет снимки.");
     }
 
@@ -102,8 +105,14 @@ TEST_F(ProgramUpdate, TheSettingsPageFindsTheUpdateAndInstallsIt)
         },
         30s))
         << "the package did not run";
+    // From a private folder in the session's temporary folder, which goes with the session.
+    char const* session_temporary = std::getenv("TMPDIR");
+    ASSERT_NE(session_temporary, nullptr);
+    auto package = std::filesystem::path(arguments.substr(0, arguments.find('\n')));
+    EXPECT_EQ(package.parent_path().parent_path(), std::filesystem::path(session_temporary));
+    EXPECT_TRUE(package.parent_path().filename().string().starts_with("updater-")) << package;
     // Quietly, as an update, restarting the program afterwards.
-    EXPECT_EQ(arguments, "/S\n/UPDATE\n/R\n/ARGS\n");
+    EXPECT_EQ(arguments.substr(arguments.find('\n') + 1), "/S\n/UPDATE\n/R\n/ARGS\n");
 }
 
 TEST_F(ProgramUpdate, AnUpdateFoundInTheBackgroundOpensTheSettingsWindow)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X server (Xvfb on a free display) and a private D-Bus session
-# bus, with a private HOME, XDG folders and runtime folder, then removes them all.
+# bus, with a private HOME, XDG folders, runtime folder and TMPDIR, then removes them all.
 # QUILLMARK_TEST_SCREEN sets the screen ("1920x1080x24" by default).
 set -euo pipefail
 
@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/runtime"
+mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/runtime" "$work/tmp"
 chmod 700 "$work/runtime"
 
 # Xvfb writes the display number it chose to the descriptor given by -displayfd.
@@ -43,6 +43,8 @@ export XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
 export XDG_RUNTIME_DIR="$work/runtime"
+# What the programs of the session leave in their temporary folder goes with the session.
+export TMPDIR="$work/tmp"
 export NO_AT_BRIDGE=1
 export GDK_BACKEND=x11
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
