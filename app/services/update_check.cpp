@@ -19,6 +19,7 @@ static Result<framework::updater::Updater> build_updater(framework::App& app)
         .start_arguments = app.arguments(),
         .own_version = context.package.version,
         .check_timeout = update_check_timeout,
+        .download_stall_limit = update_download_stall_limit,
     });
 }
 

@@ -28,6 +28,7 @@ Result<> post_usage_report(UsageServer const& server, std::string const& body,
         .post_body = body,
         .timeout = timeout,
         .ca_file = server.ca_file.empty() ? std::nullopt : std::optional(server.ca_file),
+        .stall_limit = std::nullopt,
     };
     auto response = TRY(framework::updater::https_request(
         request, [](std::span<std::uint8_t const>, std::optional<std::uint64_t>) -> Result<> {

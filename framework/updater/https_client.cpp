@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace framework::updater {
@@ -18,6 +19,9 @@ struct Transfer {
     bool error_status = false;
     std::optional<std::uint64_t> content_length;
     std::optional<std::string> sink_error;
+    std::optional<std::chrono::seconds> stall_limit;
+    std::chrono::steady_clock::time_point last_arrival = std::chrono::steady_clock::now();
+    bool stalled = false;
 };
 
 using CurlPtr = OwnedBy<CURL, curl_easy_cleanup>;
@@ -53,6 +57,7 @@ static std::optional<std::uint64_t> parse_content_length(std::string_view value)
 static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.last_arrival = std::chrono::steady_clock::now();
     auto line = std::string_view(data, size * count);
     // A new status line starts the headers of the next response of a redirect chain.
     if (line.starts_with("HTTP/")) {
@@ -69,6 +74,7 @@ static std::size_t on_header(char* data, std::size_t size, std::size_t count, vo
 static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.last_arrival = std::chrono::steady_clock::now();
     long status = 0;
     curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
     // The body of an error answer is not the resource: leave it unread.
@@ -83,6 +89,18 @@ static std::size_t on_body(char* data, std::size_t size, std::size_t count, void
         return CURL_WRITEFUNC_ERROR;
     }
     return chunk.size();
+}
+
+// Called about once a second while the transfer waits, and after each arrival.
+static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.stall_limit &&
+        std::chrono::steady_clock::now() - transfer.last_arrival >= *transfer.stall_limit) {
+        transfer.stalled = true;
+        return 1; // ends the transfer
+    }
+    return 0;
 }
 
 static void initialize_curl_once()
@@ -132,6 +150,16 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
     }
     if (request.timeout)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    if (request.stall_limit) {
+        transfer.stall_limit = request.stall_limit;
+        // The connection and the TLS handshake within the same limit; then the progress
+        // callback watches for arrivals.
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                         static_cast<long>(request.stall_limit->count()));
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    }
     if (request.post_body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -143,9 +171,13 @@ Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const&
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
+    transfer.last_arrival = std::chrono::steady_clock::now();
     auto code = curl_easy_perform(handle);
     if (transfer.sink_error)
         return fail(std::move(*transfer.sink_error));
+    if (transfer.stalled)
+        return fail("Request to " + request.url + " failed: no data arrived for " +
+                    std::to_string(transfer.stall_limit->count()) + " s");
     if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         char* effective = nullptr;
         curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);

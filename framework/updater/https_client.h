@@ -30,6 +30,8 @@ struct HttpsRequest {
     std::optional<std::chrono::milliseconds> timeout; // for the whole request; none: unbounded
     // The certificates to trust instead of the system trust store.
     std::optional<std::filesystem::path> ca_file;
+    // Ends the request when nothing of the answer arrives for this long; none: it may wait forever.
+    std::optional<std::chrono::seconds> stall_limit;
 };
 
 struct HttpsResponse {
@@ -45,7 +47,8 @@ bool header_names_equal(std::string_view a, std::string_view b);
 // Performs one request over HTTPS only (other addresses fail at once): redirects are followed to
 // https addresses only, no proxy is used, servers are verified against the trust store. The body
 // goes to sink. Fails with "Request to <url> failed: <reason>" (the connection, TLS, the timeout,
-// "it was redirected to an address that is not https: <address>") or with the sink's own text. A
+// "it was redirected to an address that is not https: <address>", "no data arrived for <N> s"
+// for a stalled answer) or with the sink's own text. A
 // status outside 200 to 299 is not a failure here: it is returned, and the body of such an answer
 // is not handed to sink.
 Result<HttpsResponse> https_request(HttpsRequest const& request, BodySink const& sink);

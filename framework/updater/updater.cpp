@@ -107,6 +107,7 @@ Result<std::optional<Release>> Updater::check_endpoint(std::string const& endpoi
         .post_body = std::nullopt,
         .timeout = m_options.check_timeout,
         .ca_file = m_options.config.ca_file,
+        .stall_limit = std::nullopt,
     };
     auto response = TRY(https_request(
         request,
@@ -136,6 +137,7 @@ Result<std::optional<Release>> Updater::check_endpoint(std::string const& endpoi
         .install_mode = m_options.config.install_mode,
         .start_arguments = m_options.start_arguments,
         .ca_file = m_options.config.ca_file,
+        .download_stall_limit = m_options.download_stall_limit,
     });
 }
 
@@ -150,14 +152,19 @@ Result<std::vector<std::uint8_t>> download_release(Release const& release,
         .post_body = std::nullopt,
         .timeout = std::nullopt,
         .ca_file = release.ca_file,
+        .stall_limit = release.download_stall_limit,
     };
-    auto response = TRY(https_request(request,
-                                      [&](std::span<std::uint8_t const> chunk,
-                                          std::optional<std::uint64_t> content_length) -> Result<> {
-                                          on_chunk(chunk.size(), content_length);
-                                          package.insert(package.end(), chunk.begin(), chunk.end());
-                                          return {};
-                                      }));
+    auto receive = [&](std::span<std::uint8_t const> chunk,
+                       std::optional<std::uint64_t> content_length) -> Result<> {
+        if ((content_length && *content_length > max_package_length) ||
+            package.size() + chunk.size() > max_package_length)
+            return fail("The update package is larger than " + std::to_string(max_package_length) +
+                        " bytes.");
+        on_chunk(chunk.size(), content_length);
+        package.insert(package.end(), chunk.begin(), chunk.end());
+        return {};
+    };
+    auto response = TRY(https_request(request, receive));
     if (response.status < 200 || response.status > 299)
         return fail("Download request failed with status: " + std::to_string(response.status));
     return package;

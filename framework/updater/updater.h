@@ -23,6 +23,8 @@ struct UpdaterOptions {
         start_arguments;     // the program's, without its path; passed on to the package
     std::string own_version; // semantic version of the running program
     std::chrono::milliseconds check_timeout { 20'000 };
+    // A download that receives nothing for this long is given up.
+    std::chrono::seconds download_stall_limit { 30 };
 };
 
 // A release newer than the running program: everything that its download, verification and
@@ -39,7 +41,11 @@ struct Release {
     InstallMode install_mode = InstallMode::Quiet;
     std::vector<std::string> start_arguments;
     std::optional<std::filesystem::path> ca_file;
+    std::chrono::seconds download_stall_limit { 30 };
 };
+
+// The largest package a download accepts.
+constexpr std::uint64_t max_package_length = 512 * 1024 * 1024;
 
 // The platform entries this updater can install, in the order they are looked for.
 std::vector<std::string> platform_keys();
@@ -73,8 +79,11 @@ using ChunkCallback =
     std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> content_length)>;
 
 // Downloads the release's package whole into memory (HTTPS GET, Accept "application/octet-stream"
-// unless the release's headers hold an Accept, no time limit). Fails with "Download request
-// failed with status: <status>" or "Request to <url> failed: <reason>".
+// unless the release's headers hold an Accept, no time limit as long as data keeps arriving, at
+// most max_package_length bytes). Fails with "Download request failed with status: <status>",
+// "Request to <url> failed: <reason>" ("no data arrived for <N> s" when nothing arrived for the
+// release's stall limit) or "The update package is larger than 536870912 bytes." (refused as soon
+// as the announced length or the bytes received exceed the limit).
 Result<std::vector<std::uint8_t>> download_release(Release const& release,
                                                    ChunkCallback const& on_chunk);
 

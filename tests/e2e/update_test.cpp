@@ -42,6 +42,18 @@ class ProgramUpdate : public TrayProgramTest {
                      { "QUILLMARK_UPDATE_CA_FILE", m_publisher.server.ca_file().string() } } };
     }
 
+    // Waits (bounded) until the program has asked for the package; whether it did.
+    bool package_requested() const
+    {
+        return test::poll_until(
+            [&] {
+                return std::ranges::any_of(m_publisher.server.requests(), [](auto const& request) {
+                    return request.path == "/package";
+                });
+            },
+            30s);
+    }
+
     int manifest_requests() const
     {
         int count = 0;
@@ -140,17 +152,33 @@ TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
     press_install();
     // The dialog tells of the failure, once the package has come, and the program goes on.
     ASSERT_TRUE(wait_for_change(*window, *offered));
-    ASSERT_TRUE(test::poll_until(
-        [&] {
-            auto requests = m_publisher.server.requests();
-            return std::ranges::any_of(requests, [](auto const& request) {
-                return request.path == "/package";
-            });
-        },
-        30s))
-        << "the package was not downloaded";
+    ASSERT_TRUE(package_requested()) << "the package was not downloaded";
     ASSERT_TRUE(wait_for_page(*window));
     save_screenshot("refused");
     EXPECT_TRUE(m_program->is_running());
     EXPECT_FALSE(std::filesystem::exists(m_marks / "ran"));
+}
+
+TEST_F(ProgramUpdate, ADownloadThatStallsGivesUpAndCapturesWorkAgain)
+{
+    // The server sends the start of the package and then nothing more.
+    m_publisher.server.set_route(
+        "/package",
+        { .body = std::string(1000, 'p'), .content_length = "100000", .stall_after_body = true });
+    ASSERT_TRUE(check_from_the_page());
+    press_install();
+    ASSERT_TRUE(package_requested()) << "the package was not asked for";
+    // Captures are refused while the download runs; once it has given up, after half a minute
+    // without data (well before the server itself would hang up), PrintScreen opens the editor.
+    EXPECT_TRUE(test::poll_until(
+        [&] {
+            if (is_viewable(editor_window_title))
+                return true;
+            press_key("Print");
+            return false;
+        },
+        50s, 1s))
+        << "no capture started after the download stalled";
+    save_screenshot("capture-after-stall");
+    EXPECT_TRUE(m_program->is_running());
 }

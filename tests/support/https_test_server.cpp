@@ -151,7 +151,9 @@ void HttpsTestServer::write_routes() const
         Json entry { { "status", route.status },
                      { "body_file", (m_folder / body_name).string() },
                      { "repeat", route.repeat },
-                     { "stall", route.stall } };
+                     { "stall", route.stall },
+                     { "stall_after_body", route.stall_after_body },
+                     { "without_length", route.without_length } };
         entry["headers"] = Json::array();
         for (auto const& [name, value] : route.headers)
             entry["headers"].push_back({ name, value });

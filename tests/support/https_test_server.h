@@ -23,6 +23,10 @@ struct Route {
     // The Content-Length header's text: by default the body's length (none when chunked).
     std::optional<std::string> content_length {};
     bool stall = false; // never answers; waits until the client hangs up
+    // Sends the headers and the body, then nothing more, and waits until the client hangs up.
+    bool stall_after_body = false;
+    // No Content-Length header (and not chunked): the body ends where the connection does.
+    bool without_length = false;
 };
 
 struct ReceivedRequest {

@@ -44,13 +44,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             select.select([self.connection], [], [], 60)
             self.close_connection = True
             return
-        payload = b""
+        body = b""
         if "body_file" in route:
             with open(route["body_file"], "rb") as source:
-                payload = source.read()
+                body = source.read()
         elif "body" in route:
-            payload = route["body"].encode("utf-8")
-        payload *= route.get("repeat", 1)
+            body = route["body"].encode("utf-8")
+        repeat = route.get("repeat", 1)
 
         self.send_response(route.get("status", 200))
         for name, value in route.get("headers", []):
@@ -60,22 +60,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Transfer-Encoding", "chunked")
             if "content_length" in route:
                 self.send_header("Content-Length", route["content_length"])
-        else:
-            self.send_header("Content-Length", route.get("content_length", str(len(payload))))
+        elif not route.get("without_length"):
+            self.send_header("Content-Length", route.get("content_length", str(len(body) * repeat)))
         self.send_header("Connection", "close")
         self.end_headers()
         self.close_connection = True
         try:
             if chunks is None:
-                self.wfile.write(payload)
-                return
-            offset = 0
-            for size in chunks:
-                piece = payload[offset:offset + size]
-                offset += size
-                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                # Written piece by piece, so that a large answer never sits in memory whole.
+                for _ in range(repeat):
+                    self.wfile.write(body)
+            else:
+                payload = body * repeat
+                offset = 0
+                for size in chunks:
+                    piece = payload[offset:offset + size]
+                    offset += size
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                    self.wfile.flush()
+            if route.get("stall_after_body"):
                 self.wfile.flush()
-            self.wfile.write(b"0\r\n\r\n")
+                select.select([self.connection], [], [], 60)
+                return
+            if chunks is not None:
+                self.wfile.write(b"0\r\n\r\n")
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
 

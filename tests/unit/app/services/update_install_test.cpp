@@ -120,17 +120,30 @@ TEST(InstallUpdate, StartsNothingWhenTheSignatureDoesNotMatch)
     EXPECT_TRUE(fixture.services().found_update.copy().has_value());
 }
 
-TEST(InstallUpdate, NamesAFailedDownload)
+TEST(InstallUpdate, NamesAFailedDownloadAndLetsCapturesStartAgain)
 {
     ServicesFixture fixture;
     fixture.updates.publish("2.2.0", "package");
     ASSERT_TRUE(check_updates(fixture.app).has_value());
-    fixture.updates.server.set_route("/package", { .status = 404 });
-    auto answer = install_update(fixture.app);
-    ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(),
-              "Не удалось установить обновление: Download request failed with status: 404");
-    EXPECT_FALSE(fixture.services().update_installing.is_set());
+    struct Case {
+        char const* name;
+        test::Route route;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "an error status", { .status = 404 }, "Download request failed with status: 404" },
+        { "a package announced larger than 512 MiB",
+          { .body = "package", .content_length = "600000000" },
+          "The update package is larger than 536870912 bytes." },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.updates.server.set_route("/package", c.route);
+        auto answer = install_update(fixture.app);
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), "Не удалось установить обновление: " + c.error);
+        EXPECT_FALSE(fixture.services().update_installing.is_set());
+    }
 }
 
 TEST(InstallUpdate, CanBeTriedAgainAfterAFailure)

@@ -316,6 +316,58 @@ TEST(Updater, DownloadsThePackageWithItsLength)
     }
 }
 
+TEST(Updater, GivesUpADownloadThatStalls)
+{
+    UpdateServer fixture;
+    auto release = fixture.found_release();
+    release.download_stall_limit = std::chrono::seconds(1);
+    struct Case {
+        char const* name;
+        test::Route route;
+    };
+    Case const cases[] = {
+        { "no answer at all", { .stall = true } },
+        { "a body that stops halfway",
+          { .body = std::string(100'000, 'p'),
+            .content_length = "200000",
+            .stall_after_body = true } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.server.set_route("/package", c.route);
+        auto downloaded =
+            download_release(release, [](std::size_t, std::optional<std::uint64_t>) {});
+        ASSERT_FALSE(downloaded.has_value());
+        EXPECT_EQ(downloaded.error(), "Request to " + fixture.server.url("/package") +
+                                          " failed: no data arrived for 1 s");
+    }
+}
+
+TEST(Updater, RefusesAPackageLargerThan512MiBWithoutReadingItWhole)
+{
+    UpdateServer fixture;
+    auto release = fixture.found_release();
+    struct Case {
+        char const* name;
+        test::Route route;
+    };
+    Case const cases[] = {
+        { "announced by its length", { .body = "package", .content_length = "536870913" } },
+        { "sent without a length",
+          { .body = std::string(1024 * 1024, 'p'), .repeat = 513, .without_length = true } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.server.set_route("/package", c.route);
+        std::uint64_t received = 0;
+        auto downloaded = download_release(
+            release, [&](std::size_t length, std::optional<std::uint64_t>) { received += length; });
+        ASSERT_FALSE(downloaded.has_value());
+        EXPECT_EQ(downloaded.error(), "The update package is larger than 536870912 bytes.");
+        EXPECT_LE(received, max_package_length);
+    }
+}
+
 TEST(Updater, AsksForThePackageAsOctetStream)
 {
     UpdateServer fixture;
