@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "base/concat.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -8,7 +9,7 @@ namespace quillmark {
 
 std::string run_command_line(std::string_view program_path)
 {
-    return "\"" + std::string(program_path) + "\" --tray";
+    return concat({ "\"", program_path, "\" --tray" });
 }
 
 Settings default_settings()

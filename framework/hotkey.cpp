@@ -1,6 +1,7 @@
 #include "framework/hotkey.h"
 
 #include "base/ascii.h"
+#include "base/concat.h"
 #include "platform/unicode.h"
 
 #include <array>
@@ -207,7 +208,7 @@ bool apply_modifier(std::string_view part, platform::KeyModifiers& modifiers)
 
 std::string quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return concat({ "\"", text, "\"" });
 }
 
 std::unexpected<std::string> unknown_key(std::string_view text, std::string_view key)

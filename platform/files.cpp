@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "base/concat.h"
 #include "platform/internal/unique_fd.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
@@ -56,11 +57,11 @@ Result<std::string> temporary_name(std::string const& path)
         suffix += digits[byte & 15];
     }
     auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
     // Only the start of the name: a target name near the system's length limit must not make
     // the temporary one too long.
     constexpr std::size_t kept_name_bytes = 32;
-    return with_file_name(path, "." + name.substr(0, kept_name_bytes) + ".tmp-" + suffix);
+    return with_file_name(path, concat({ ".", name.substr(0, kept_name_bytes), ".tmp-", suffix }));
 }
 
 // A symbolic link is written through, as a plain write would, instead of being replaced by a

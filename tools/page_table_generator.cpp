@@ -5,6 +5,7 @@
 // Each page is a file below DIR and is stored under "/" + its path relative to DIR; each script
 // is one the page server injects, whose hash goes into every HTML page's policy.
 
+#include "base/concat.h"
 #include "tools/page_compression.h"
 #include "tools/policy_hash.h"
 #include "tools/table_layout.h"
@@ -81,7 +82,7 @@ Result<std::string> key_of(std::filesystem::path const& root, std::filesystem::p
     auto const relative = page.lexically_normal().lexically_relative(root.lexically_normal());
     if (relative.empty() || *relative.begin() == "..")
         return fail(page.string() + " is not below " + root.string());
-    return "/" + relative.generic_string();
+    return concat({ "/", relative.generic_string() });
 }
 
 Result<> generate(Arguments const& arguments)

@@ -1,5 +1,7 @@
 #include "framework/updater/release_manifest.h"
 
+#include "base/concat.h"
+
 #include <nlohmann/json.hpp>
 
 namespace framework::updater {
@@ -8,7 +10,7 @@ using Json = nlohmann::json;
 
 static std::string in_quotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return concat({ "\"", text, "\"" });
 }
 
 // A member that must be a text.

@@ -103,10 +103,15 @@ std::string semver_text(SemVer const& version)
 {
     auto text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                 std::to_string(version.patch);
-    if (!version.pre_release.empty())
-        text += "-" + joined(version.pre_release);
-    if (!version.build.empty())
-        text += "+" + joined(version.build);
+    // Appended piece by piece: a literal plus a new string trips g++ 12's -Wrestrict at -O3.
+    if (!version.pre_release.empty()) {
+        text += '-';
+        text += joined(version.pre_release);
+    }
+    if (!version.build.empty()) {
+        text += '+';
+        text += joined(version.build);
+    }
     return text;
 }
 
