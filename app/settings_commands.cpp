@@ -24,8 +24,11 @@ static void restore_hotkey(framework::App& app, Settings const& old_record)
 static std::string registry_recovery_notice()
 {
     std::string notice;
-    for (auto const& recovery : platform::take_registry_recoveries())
-        notice += (notice.empty() ? "" : " ") + platform::registry_recovery_text(recovery);
+    for (auto const& recovery : platform::take_registry_recoveries()) {
+        if (!notice.empty())
+            notice += ' ';
+        notice += platform::registry_recovery_text(recovery);
+    }
     return notice;
 }
 
