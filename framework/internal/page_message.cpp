@@ -112,7 +112,8 @@ GObjectPtr<JSCValue> to_js_value(JSCContext* context, Json const& value)
         for (auto const& [key, item] : value.items()) {
             GObjectPtr<JSCValue> entry(jsc_value_new_array(context, G_TYPE_NONE));
             jsc_value_object_set_property_at_index(entry.get(), 0, to_js_value(context, key).get());
-            jsc_value_object_set_property_at_index(entry.get(), 1, to_js_value(context, item).get());
+            jsc_value_object_set_property_at_index(entry.get(), 1,
+                                                   to_js_value(context, item).get());
             jsc_value_object_set_property_at_index(entries.get(), index++, entry.get());
         }
         GObjectPtr<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));

@@ -23,7 +23,8 @@ void manage_records(framework::Builder& builder)
 {
     auto state = std::make_shared<quillmark::State>(
         quillmark::Settings { "Control+Shift+KeyS", "/home/user/Shots", true, false });
-    state->current_capture.replace(quillmark::CaptureRecord { "iVBORw0KGgo=", -1920, -8, 3840, 1088 });
+    state->current_capture.replace(
+        quillmark::CaptureRecord { "iVBORw0KGgo=", -1920, -8, 3840, 1088 });
     builder.manage(std::move(state));
     builder.manage(std::make_shared<quillmark::services::Services>());
 }

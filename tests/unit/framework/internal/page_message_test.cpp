@@ -58,7 +58,9 @@ TEST_F(PageMessage, ValuesSurviveTheWayToThePageAndBack)
 // Objects cross between the engine's processes as lists of their members, so their order holds.
 TEST_F(PageMessage, CarriesAnObjectAsItsMembersInOrder)
 {
-    Json const record { { "png", "iVBORw0KGgo=" }, { "x", -1920 }, { "height", 1080 },
+    Json const record { { "png", "iVBORw0KGgo=" },
+                        { "x", -1920 },
+                        { "height", 1080 },
                         { "nested", { { "b", 1 }, { "a", Json::array() } } } };
     auto js = to_js_value(m_context.get(), record);
     jsc_context_set_value(m_context.get(), "sent", js.get());
