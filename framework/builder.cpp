@@ -2,12 +2,14 @@
 
 #include "framework/internal/app_gtk.h"
 #include "framework/ui_thread.h"
+#include "platform/compositing.h"
 
 #include "base/verify.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace framework {
@@ -59,12 +61,24 @@ Builder& Builder::on_window_event(WindowEventHandler handler)
     return *this;
 }
 
+// The engine's older renderer costs less start-up time and memory on X11 than its DMA-BUF
+// renderer, but blends every repainted area over what the view showed before. On a compositing
+// desktop the translucent pixels of a transparent window (a soft shadow, smoothed corners) then
+// darken with each repaint, an animation's every frame; without compositing such a window is cut
+// to its opaque part.
+static bool needs_dmabuf_renderer(Context const& context)
+{
+    bool has_transparent_window = std::ranges::any_of(
+        context.windows, [](WindowDefinition const& window) { return window.transparent; });
+    return has_transparent_window && platform::is_screen_composited();
+}
+
 Result<App*> Builder::build(Context context, int argc, char** argv)
 {
     VERIFY(m_parts);
-    // The DMA-BUF renderer costs start-up time and memory on X11 and brings nothing here. Set
-    // before GTK and WebKit start any thread of their own.
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // Set before GTK and WebKit start any thread of their own.
+    if (!needs_dmabuf_renderer(context))
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv))
         return fail("GTK could not open the X display");

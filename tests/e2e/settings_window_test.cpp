@@ -1,6 +1,7 @@
 // The settings window is transparent around its card. Without a compositing manager (plain
 // Xvfb) the see-through parts would show black; the window is cut to the card there instead,
 // and takes its whole rectangle back while a compositing manager runs.
+#include "tests/e2e/support/compositor.h"
 #include "tests/e2e/support/pattern_window.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
@@ -71,6 +72,17 @@ std::vector<std::pair<int, int>> outside_the_card(int width, int height)
              { width - 10, height - 10 } };
 }
 
+// Whether a pixel shows the desktop under it darkened by no more than the card's shadow, black
+// at 13/255, allows.
+bool shows_through(Rgb shown, Rgb under)
+{
+    auto channel = [](int seen, int below) {
+        return seen <= below + 2 && seen >= below * (255 - 13) / 255 - 2;
+    };
+    return channel(shown.red, under.red) && channel(shown.green, under.green) &&
+           channel(shown.blue, under.blue);
+}
+
 } // namespace
 
 TEST_F(ProgramSettingsWindow, OnAScreenWithoutCompositingTheDesktopShowsAroundTheCard)
@@ -109,5 +121,47 @@ TEST_F(ProgramSettingsWindow, OnAScreenWithoutCompositingTheDesktopShowsAroundTh
     compositing.reset();
     EXPECT_TRUE(test::poll_until([&] { return desktop_shows(0, 0); }, 20s))
         << "the window was not cut again when compositing ended";
+    ASSERT_TRUE(quit(*ready));
+}
+
+// The card's shadow is faint (5 % at most) and the margin beyond it clear, at every opening: what
+// the window drew before, the opening animation's every frame, does not pile up under what it
+// draws next.
+TEST_F(ProgramSettingsWindow, UnderACompositorTheDesktopShowsThroughTheMarginAtEveryOpening)
+{
+    PatternWindow desktop(0, 0, 640, 640);
+    Compositor compositor;
+    ASSERT_TRUE(compositor.is_running());
+    // The test session picks the engine's renderer for every program; here the program picks
+    // it, as on a desktop.
+    auto ready =
+        start_ready({ .environment = { { "WEBKIT_DISABLE_DMABUF_RENDERER", std::nullopt } } });
+    ASSERT_TRUE(ready);
+    for (int opening = 1; opening <= 6; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        if (opening > 1) {
+            ASSERT_TRUE(m_host.activate(ready->item));
+        }
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(wait_for_page(*window));
+        ASSERT_LE(window->x + window->width, 640);
+        ASSERT_LE(window->y + window->height, 640);
+        // Just under the card's middle, where its shadow is darkest, beside the card, and in the
+        // corner beyond the shadow.
+        std::pair<int, int> const points[] = { { window->width / 2, window->height - 5 },
+                                               { 3, window->height / 2 },
+                                               { 1, 1 } };
+        for (auto [x, y] : points) {
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            auto pixel = read_screen(window->x + x, window->y + y, 1, 1);
+            ASSERT_TRUE(pixel);
+            auto under = PatternWindow::pattern(window->x + x, window->y + y);
+            EXPECT_TRUE(shows_through(pixel->at(0, 0), under))
+                << pixel->at(0, 0) << " over the desktop's " << under;
+        }
+        request_close(settings_window_title);
+        ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+    }
     ASSERT_TRUE(quit(*ready));
 }

@@ -1,7 +1,5 @@
 #include "tests/e2e/support/window_manager.h"
 
-#include "tests/support/poll_until.h"
-
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
@@ -9,19 +7,9 @@
 
 #include <X11/Xatom.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
-
-extern char** environ;
 
 namespace e2e {
 
@@ -74,37 +62,16 @@ WindowManager::WindowManager()
 {
     auto config = (m_folder / "jwmrc").string();
     std::ofstream(config) << configuration;
-    char program[] = "jwm";
-    char config_option[] = "-f";
-    char* argv[] = { program, config_option, config.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    int error = posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        m_pid = -1;
-        ADD_FAILURE() << "jwm could not be started: " << std::strerror(error);
-        return;
-    }
     DisplayPtr display(open_test_display());
     if (!display) {
         ADD_FAILURE() << "the X display could not be opened";
         return;
     }
-    m_running = test::poll_until([&] { return window_manager_announced(display.get()); },
-                                 std::chrono::seconds(30));
-    EXPECT_TRUE(m_running) << "jwm did not take over the screen within 30 s";
+    m_service = std::make_unique<DesktopService>(
+        std::vector<std::string> { "jwm", "-f", config }, "take over the screen",
+        [&] { return window_manager_announced(display.get()); });
 }
 
-WindowManager::~WindowManager()
-{
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGTERM);
-    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-}
+WindowManager::~WindowManager() = default;
 
 } // namespace e2e

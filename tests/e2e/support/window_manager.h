@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tests/e2e/support/desktop_service.h"
 #include "tests/support/temp_dir.h"
 
-#include <sys/types.h>
+#include <memory>
 
 namespace e2e {
 
@@ -20,12 +21,11 @@ class WindowManager {
     WindowManager& operator=(WindowManager const&) = delete;
 
     // Whether it manages the screen.
-    bool is_running() const { return m_running; }
+    bool is_running() const { return m_service && m_service->is_running(); }
 
   private:
     test::TempDir m_folder;
-    pid_t m_pid = -1;
-    bool m_running = false;
+    std::unique_ptr<DesktopService> m_service;
 };
 
 } // namespace e2e

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A program of the desktop that serves the test's display for the test's lifetime (a window
+// manager, a compositing manager): started with its standard input and output empty, ready once
+// a condition on the display holds, ended (SIGTERM, then reaped) with the object.
+class DesktopService {
+  public:
+    // Starts argv (found in PATH) and waits until ready() holds on the display; the test fails,
+    // naming what, when it cannot start or is not ready within the limit.
+    DesktopService(std::vector<std::string> argv, std::string what,
+                   std::function<bool()> const& ready,
+                   std::chrono::seconds limit = std::chrono::seconds(30));
+    ~DesktopService();
+    DesktopService(DesktopService const&) = delete;
+    DesktopService& operator=(DesktopService const&) = delete;
+
+    bool is_running() const { return m_running; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+} // namespace e2e
