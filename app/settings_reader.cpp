@@ -1,5 +1,7 @@
 #include "app/settings_reader.h"
 
+#include "framework/json_reader_texts.h"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -10,32 +12,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Member = std::pair<std::string, Json>;
-
-// How a value that has the wrong type is named in a message.
-std::string unexpected_text(Json const& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null:
-        return "null";
-    case Json::value_t::boolean:
-        return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-        return "floating point `" + value.dump() + "`";
-    case Json::value_t::string:
-        return "string " + json_string_literal(value.get_ref<std::string const&>());
-    case Json::value_t::array:
-        return "sequence";
-    case Json::value_t::object:
-        return "map";
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        break;
-    }
-    return "unexpected value";
-}
 
 // What the reader needs of a member's value: primitives whole, containers only as their kind.
 // Copying a container whole would recurse once per nesting level.
@@ -48,29 +24,10 @@ Json shallow(Json const& value)
     return value;
 }
 
-std::unexpected<std::string> invalid_type(Json const& value, std::string_view expected)
-{
-    return fail("invalid type: " + unexpected_text(value) + ", expected " + std::string(expected));
-}
-
-Result<std::string> string_field(Json const& value)
-{
-    if (!value.is_string())
-        return invalid_type(value, "a string");
-    return value.get<std::string>();
-}
-
-Result<bool> boolean_field(Json const& value)
-{
-    if (!value.is_boolean())
-        return invalid_type(value, "a boolean");
-    return value.get<bool>();
-}
-
 std::unexpected<std::string> invalid_length(std::size_t length)
 {
-    return fail("invalid length " + std::to_string(length) + ", expected " +
-                std::string(settings_expecting_text()) + " with 4 elements");
+    return fail(framework::invalid_length_text(
+        length, std::string(settings_expecting_text()) + " with 4 elements"));
 }
 
 Result<Settings> read_elements(Json const& array)
@@ -78,11 +35,11 @@ Result<Settings> read_elements(Json const& array)
     if (array.size() < 3 || array.size() > 4)
         return invalid_length(array.size());
     Settings settings;
-    settings.hotkey = TRY(string_field(array[0]));
-    settings.folder = TRY(string_field(array[1]));
-    settings.autostart = TRY(boolean_field(array[2]));
+    settings.hotkey = TRY(framework::read_string(array[0]));
+    settings.folder = TRY(framework::read_string(array[1]));
+    settings.autostart = TRY(framework::read_boolean(array[2]));
     if (array.size() == 4)
-        settings.telemetry = TRY(boolean_field(array[3]));
+        settings.telemetry = TRY(framework::read_boolean(array[3]));
     return settings;
 }
 
@@ -92,7 +49,7 @@ Result<> read_once(std::optional<T>& slot, std::string const& key, Json const& v
                    Result<T> (*read)(Json const&))
 {
     if (slot)
-        return fail("duplicate field `" + key + "`");
+        return fail(framework::duplicate_field_text(key));
     slot = TRY(read(value));
     return {};
 }
@@ -106,17 +63,15 @@ Result<Settings> read_members(std::vector<Member> const& members)
     std::optional<bool> telemetry;
     for (auto const& [key, value] : members) {
         if (key == "hotkey")
-            TRY(read_once(hotkey, key, value, string_field));
+            TRY(read_once(hotkey, key, value, framework::read_string));
         else if (key == "folder")
-            TRY(read_once(folder, key, value, string_field));
+            TRY(read_once(folder, key, value, framework::read_string));
         else if (key == "autostart")
-            TRY(read_once(autostart, key, value, boolean_field));
+            TRY(read_once(autostart, key, value, framework::read_boolean));
         else if (key == "telemetry")
-            TRY(read_once(telemetry, key, value, boolean_field));
+            TRY(read_once(telemetry, key, value, framework::read_boolean));
     }
-    auto missing = [](std::string_view key) {
-        return fail("missing field `" + std::string(key) + "`");
-    };
+    auto missing = [](std::string_view key) { return fail(framework::missing_field_text(key)); };
     if (!hotkey)
         return missing("hotkey");
     if (!folder)
@@ -139,7 +94,7 @@ Result<Settings> read_settings_value(Json const& value)
     if (value.is_array())
         return read_elements(value);
     if (!value.is_object())
-        return invalid_type(value, settings_expecting_text());
+        return fail(framework::invalid_type_text(value, settings_expecting_text()));
     std::vector<Member> members;
     for (auto const& [key, member] : value.items())
         members.emplace_back(key, shallow(member));
