@@ -1,5 +1,6 @@
 #include "installer/desktop_user.h"
 
+#include "base/split.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process_as_user.h"
@@ -85,13 +86,9 @@ std::optional<std::vector<std::string>> parent_environment(unsigned uid)
     if (!content)
         return std::nullopt;
     std::vector<std::string> entries;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        auto end = rest.find('\0');
-        auto entry = rest.substr(0, end);
+    for (auto entry : split_records(*content, '\0')) {
         if (entry.find('=') != std::string_view::npos)
             entries.emplace_back(entry);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     return entries;
 }

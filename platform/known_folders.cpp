@@ -1,5 +1,6 @@
 #include "platform/known_folders.h"
 
+#include "base/split.h"
 #include "base/verify.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -91,11 +92,7 @@ std::optional<std::string> user_dir(std::string_view key)
         return std::nullopt;
     // The file is a shell fragment: the last assignment wins.
     std::optional<std::string> found;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        auto line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (auto line : split_records(*content, '\n')) {
         if (line.find("$HOME") != std::string_view::npos && !home)
             continue;
         if (auto value = user_dir_line(line, key, home.value_or("")))

@@ -1,6 +1,7 @@
 #include "framework/updater/minisign.h"
 
 #include "base/ascii.h"
+#include "base/split.h"
 
 #include <sodium.h>
 
@@ -33,16 +34,10 @@ static std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view t
 // The lines of a file, without their "\n" or "\r\n" ends.
 static std::vector<std::string_view> lines_of(std::string_view text)
 {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+    auto lines = split_records(text, '\n');
+    for (auto& line : lines) {
+        if (line.ends_with('\r'))
             line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
     }
     return lines;
 }
