@@ -72,6 +72,13 @@ void PrivateMachine::leave()
         ::umount2(folder, MNT_DETACH);
 }
 
+void keep_windows_still()
+{
+    std::filesystem::create_directories(home() / ".config/gtk-3.0");
+    std::ofstream(home() / ".config/gtk-3.0/settings.ini")
+        << "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n";
+}
+
 void Sandbox::SetUp()
 {
     if (::geteuid() != 0)

@@ -43,6 +43,10 @@ inline path autostart_entry()
     return "/mnt/home/.config/autostart/Quillmark.desktop";
 }
 
+// No blinking text cursor and no animations in the GTK windows and pages of the desktop user's
+// programs: a window that is done drawing stays still.
+void keep_windows_still();
+
 // What a run of the package or the uninstaller gave.
 struct Finished {
     int exit_code = -1;

@@ -12,7 +12,6 @@
 #include "tests/support/poll_until.h"
 
 #include <csignal>
-#include <fstream>
 
 namespace {
 
@@ -41,10 +40,7 @@ class Wizard : public Sandbox {
         ASSERT_TRUE(e2e::run_tool_checked({ "xmodmap", "-e", "keycode any = Cyrillic_de", "-e",
                                             "keycode any = Cyrillic_ghe", "-e",
                                             "keycode any = Cyrillic_a" }));
-        // No blinking cursor and no animations: a page that is done drawing stays still.
-        std::filesystem::create_directories(home() / ".config/gtk-3.0");
-        std::ofstream(home() / ".config/gtk-3.0/settings.ini")
-            << "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n";
+        keep_windows_still();
     }
 
     // Silently installs into a folder of the test's own: the package closes every process that
@@ -98,12 +94,6 @@ class Wizard : public Sandbox {
         e2e::save_window_screenshot(window.id, label);
     }
 
-    // Types text into the field that has the keyboard focus, replacing what it selects.
-    static void type(std::string const& text)
-    {
-        e2e::run_tool_checked({ "xdotool", "type", "--delay", "10", text });
-    }
-
     // The welcome and finish pages show the wizard picture down their left side; the framed
     // pages have their white header band there.
     static bool shows_picture(e2e::WindowInfo const& window)
@@ -154,7 +144,7 @@ TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
     save(*window, "3-folder");
 
     // The folder field has the keyboard focus with its text selected.
-    type("/opt/Test Apps/Quillmark");
+    e2e::type_text("/opt/Test Apps/Quillmark");
     press_and_wait(*window, next_key);
     save(*window, "4-hotkey");
 
@@ -164,7 +154,7 @@ TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
     press_and_wait(*window, next_key);
     save(*window, "5-screenshots");
 
-    type("/mnt/home/Pictures/Shots");
+    e2e::type_text("/mnt/home/Pictures/Shots");
     // Past the browse button to the autostart check box, which is ticked.
     e2e::press_key("Tab");
     e2e::press_key("Tab");

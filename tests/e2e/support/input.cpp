@@ -19,6 +19,11 @@ void key_up(std::string const& combination)
     run_tool_checked({ "xdotool", "keyup", combination });
 }
 
+void type_text(std::string const& text)
+{
+    run_tool_checked({ "xdotool", "type", "--delay", "10", text });
+}
+
 void focus_window(unsigned long window)
 {
     run_tool_checked({ "xdotool", "windowfocus", "--sync", std::to_string(window) });

@@ -12,6 +12,8 @@ void press_key(std::string const& combination);
 // Holds a key (or combination) down, or lets it go.
 void key_down(std::string const& combination);
 void key_up(std::string const& combination);
+// Types text into whatever has the keyboard focus, key by key.
+void type_text(std::string const& text);
 
 // Gives the window (an X id) the keyboard focus and waits until the server has it there.
 void focus_window(unsigned long window);
