@@ -7,6 +7,18 @@
 
 using platform::KnownFolder;
 
+// The folder as found with HOME=/home/u and a config folder whose user-dirs.dirs holds the text.
+static std::optional<std::string> folder_with_user_dirs(KnownFolder folder,
+                                                        std::string_view user_dirs)
+{
+    test::TempDir config;
+    config.write("user-dirs.dirs", user_dirs);
+    test::ScopedEnv env;
+    env.set("HOME", "/home/u");
+    env.set("XDG_CONFIG_HOME", config.path().string());
+    return platform::known_folder(folder);
+}
+
 TEST(KnownFolders, FollowTheXdgVariablesAndHome)
 {
     struct Case {
@@ -65,12 +77,7 @@ TEST(KnownFolders, ReadTheDocumentsFolderFromUserDirs)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.user_dirs);
-        test::TempDir config;
-        config.write("user-dirs.dirs", c.user_dirs);
-        test::ScopedEnv env;
-        env.set("HOME", "/home/u");
-        env.set("XDG_CONFIG_HOME", config.path().string());
-        EXPECT_EQ(platform::known_folder(KnownFolder::Documents), c.expected);
+        EXPECT_EQ(folder_with_user_dirs(KnownFolder::Documents, c.user_dirs), c.expected);
     }
 }
 
@@ -97,11 +104,6 @@ TEST(KnownFolders, ReadTheDesktopFolderFromUserDirsElseBelowHome)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.user_dirs);
-        test::TempDir config;
-        config.write("user-dirs.dirs", c.user_dirs);
-        test::ScopedEnv env;
-        env.set("HOME", "/home/u");
-        env.set("XDG_CONFIG_HOME", config.path().string());
-        EXPECT_EQ(platform::known_folder(KnownFolder::Desktop), c.expected);
+        EXPECT_EQ(folder_with_user_dirs(KnownFolder::Desktop, c.user_dirs), c.expected);
     }
 }
