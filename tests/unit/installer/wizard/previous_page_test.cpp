@@ -16,39 +16,46 @@ static PreviousInstallation earlier(std::string version, std::optional<int> comp
 
 TEST(PreviousPage, ChoosesTextsByHowTheVersionsCompare)
 {
-    auto const equal = earlier("2.1.0", 0);
-    auto texts = previous_texts(equal);
-    ASSERT_TRUE(texts);
-    EXPECT_EQ(texts->text, "Quillmark 2.1.0 уже установлен. Выберите действие, которое вы хотите "
-                           "выполнить и нажмите Далее для продолжения.");
-    EXPECT_EQ(texts->first_choice, "Добавить/Переустановить компоненты");
-    EXPECT_EQ(texts->second_choice, "Удалить Quillmark");
-    EXPECT_EQ(texts->subtitle, "Выберите действие, которое вы хотите выполнить.");
-
-    texts = previous_texts(earlier("2.0.3", 1));
-    ASSERT_TRUE(texts);
-    EXPECT_EQ(texts->text, "Более ранняя версия Quillmark уже установлена в вашей системе. "
-                           "Рекомендуется удалить текущую версию перед установкой. Выберите "
-                           "действие, которое вы хотите выполнить и нажмите Далее для "
-                           "продолжения.");
-    EXPECT_EQ(texts->first_choice, "Удалить перед установкой");
-    EXPECT_EQ(texts->second_choice, "Не удалять");
-    EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
-
-    texts = previous_texts(earlier("", 1));
-    ASSERT_TRUE(texts);
-    EXPECT_TRUE(texts->text.starts_with("Неизвестная версия Quillmark уже установлена"));
-
-    texts = previous_texts(earlier("3.0.0", -1));
-    ASSERT_TRUE(texts);
-    EXPECT_EQ(texts->text, "Более новая версия Quillmark уже установлена! Не рекомендуется "
-                           "устанавливать более раннюю версию. Если вы действительно хотите "
-                           "установить эту версию, рекомендуется сначала удалить текущую. "
-                           "Выберите действие, которое вы хотите выполнить и нажмите Далее для "
-                           "продолжения.");
-    EXPECT_EQ(texts->first_choice, "Удалить перед установкой");
-    EXPECT_EQ(texts->subtitle, "Выберите, как вы хотите установить Quillmark.");
-
+    struct Case {
+        std::string_view version;
+        int comparison;
+        PreviousTexts texts;
+    };
+    Case const cases[] = {
+        { "2.1.0", 0,
+          { "Quillmark 2.1.0 уже установлен. Выберите действие, которое вы хотите выполнить и "
+            "нажмите Далее для продолжения.",
+            "Добавить/Переустановить компоненты", "Удалить Quillmark",
+            "Выберите действие, которое вы хотите выполнить." } },
+        { "2.0.3", 1,
+          { "Более ранняя версия Quillmark уже установлена в вашей системе. Рекомендуется удалить "
+            "текущую версию перед установкой. Выберите действие, которое вы хотите выполнить и "
+            "нажмите Далее для продолжения.",
+            "Удалить перед установкой", "Не удалять",
+            "Выберите, как вы хотите установить Quillmark." } },
+        { "", 1,
+          { "Неизвестная версия Quillmark уже установлена в вашей системе. Рекомендуется удалить "
+            "текущую версию перед установкой. Выберите действие, которое вы хотите выполнить и "
+            "нажмите Далее для продолжения.",
+            "Удалить перед установкой", "Не удалять",
+            "Выберите, как вы хотите установить Quillmark." } },
+        { "3.0.0", -1,
+          { "Более новая версия Quillmark уже установлена! Не рекомендуется устанавливать более "
+            "раннюю версию. Если вы действительно хотите установить эту версию, рекомендуется "
+            "сначала удалить текущую. Выберите действие, которое вы хотите выполнить и нажмите "
+            "Далее для продолжения.",
+            "Удалить перед установкой", "Не удалять",
+            "Выберите, как вы хотите установить Quillmark." } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.comparison));
+        auto texts = previous_texts(earlier(std::string(c.version), c.comparison));
+        ASSERT_TRUE(texts);
+        EXPECT_EQ(texts->text, c.texts.text);
+        EXPECT_EQ(texts->first_choice, c.texts.first_choice);
+        EXPECT_EQ(texts->second_choice, c.texts.second_choice);
+        EXPECT_EQ(texts->subtitle, c.texts.subtitle);
+    }
     EXPECT_FALSE(previous_texts(earlier("", std::nullopt)));
     EXPECT_FALSE(previous_texts(earlier("2", 2)));
 }
