@@ -184,8 +184,10 @@ TEST_F(SetupCommands, LaunchesTheInstalledProgramOnlyAfterAnInstallAndEndsItsRun
     EXPECT_TRUE(m_app.exit_codes().empty());
 
     // Any program will do: one named "quillmark" would end every Quillmark of this user first,
-    // other tests' included.
-    m_dir.write("installed-program", "#!/bin/sh\necho \"started $*\" > \"$STANDIN_STARTED_LOG\"\n");
+    // other tests' included. Its log is renamed into place whole: a wait that saw the file made
+    // but not yet written read "".
+    m_dir.write("installed-program", "#!/bin/sh\necho \"started $*\" > \"$STANDIN_STARTED_LOG.part\"\n"
+                                     "mv \"$STANDIN_STARTED_LOG.part\" \"$STANDIN_STARTED_LOG\"\n");
     ::chmod((m_dir / "installed-program").c_str(), 0755);
     state().installed_exe.replace((m_dir / "installed-program").string());
     // A copy of it that still runs, from an earlier installation, is ended first.
