@@ -11,8 +11,19 @@ std::optional<ReadyProgram> TrayProgramTest::start_ready(ProgramOptions options)
 {
     auto& program = start(std::move(options));
     auto item = m_host.wait_for_item();
+    if (!item) {
+        // Whether it hangs, ended by itself or was ended by another: the error tells which.
+        if (program.is_running())
+            ADD_FAILURE() << "the program still runs; its standard error:\n"
+                          << program.standard_error();
+        else if (auto code = program.wait_for_exit(0ms))
+            ADD_FAILURE() << "the program ended with exit code " << *code
+                          << "; its standard error:\n"
+                          << program.standard_error();
+        return std::nullopt;
+    }
     // One round trip through the program's main loop after the setup.
-    if (!item || !m_host.menu(*item))
+    if (!m_host.menu(*item))
         return std::nullopt;
     return ReadyProgram { &program, *item };
 }
