@@ -5,6 +5,7 @@
 #include "tests/installer/sandbox.h"
 
 #include "platform/process_scan.h"
+#include "tests/e2e/support/files.h"
 #include "tests/e2e/support/image.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
@@ -228,17 +229,21 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     ASSERT_TRUE(item && m_host.menu(*item));
     EXPECT_EQ(platform::processes_running_program(installed_program()).size(), 1u);
 
-    // It holds the chosen hotkey, not PrintScreen, and the chosen hotkey starts a capture.
+    // It holds the chosen hotkey, not PrintScreen; the chosen hotkey starts a capture, and a
+    // region of it is saved into the chosen folder.
     EXPECT_FALSE(e2e::is_key_free("q", control_and_shift));
     EXPECT_TRUE(e2e::is_key_free("Print"));
     e2e::press_key("ctrl+shift+q");
     auto editor = m_windows.wait_for_window(e2e::editor_window_title, e2e::WindowState::Viewable,
                                             start_limit);
     ASSERT_TRUE(editor);
+    ASSERT_TRUE(e2e::wait_for_page(*editor, 400ms, start_limit));
     e2e::focus_window(editor->id);
-    e2e::press_key("Escape");
+    e2e::drag(200, 200, 600, 500);
+    e2e::press_key("ctrl+s");
     ASSERT_TRUE(m_windows.wait_for_window(e2e::editor_window_title, e2e::WindowState::Unmapped,
                                           start_limit));
+    EXPECT_TRUE(e2e::wait_for_file_in(screenshots_folder, start_limit));
 
     // "Выход" ends it and everything it started: nothing is left of the setup program's
     // process group.
