@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -152,22 +153,25 @@ class SetupWizard : public Sandbox {
         ASSERT_TRUE(e2e::wait_for_page(window));
     }
 
-    // Waits until the install has ended: the done page or the error box shows. Whether it was
-    // the done page.
-    static bool install_succeeded(e2e::WindowInfo const& window)
+    enum class InstallEnd { Done, Refused, NotYet };
+
+    // Waits until the install has ended: the done page or the error box shows, and the page is
+    // done drawing.
+    static InstallEnd install_end(e2e::WindowInfo const& window)
     {
-        bool done = false;
+        auto end = InstallEnd::NotYet;
         bool ended = test::poll_until(
             [&] {
                 auto shown = e2e::read_window(window);
-                if (!shown)
-                    return false;
-                done = count_of(*shown, done_badge) > 1000;
-                return done || count_of(*shown, error_box) > 4000;
+                if (shown && count_of(*shown, done_badge) > 1000)
+                    end = InstallEnd::Done;
+                else if (shown && count_of(*shown, error_box) > 4000)
+                    end = InstallEnd::Refused;
+                return end != InstallEnd::NotYet;
             },
             install_limit, 100ms);
         EXPECT_TRUE(ended) << "the install did not end within " << install_limit.count() << " s";
-        return done && e2e::wait_for_page(window);
+        return ended && e2e::wait_for_page(window) ? end : InstallEnd::NotYet;
     }
 
     std::unique_ptr<e2e::Program> m_setup;
@@ -193,17 +197,28 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     e2e::save_window_screenshot(window->id, "2-hotkey");
     ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_primary_button(*window); }));
 
-    // Step 3: the screenshots folder; past its browse button, start at login goes on and usage
-    // statistics (proposed on) go off.
-    ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, screenshots_folder));
+    // Step 3: a screenshots folder that cannot be made (below a file); past its browse button,
+    // start at login goes on and usage statistics (proposed on) go off.
+    std::ofstream(home() / "a file");
+    ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, home() / "a file/Shots"));
     for (auto const* key : { "Tab", "Tab", "space", "Tab", "space" })
         e2e::press_key(key);
     ASSERT_TRUE(e2e::wait_for_page(*window));
     e2e::save_window_screenshot(window->id, "3-screenshots-folder");
 
-    // As root the package runs without pkexec.
+    // The refusal is shown on the step, before anything is installed or handed over.
     click_primary_button(*window);
-    ASSERT_TRUE(install_succeeded(*window));
+    ASSERT_EQ(install_end(*window), InstallEnd::Refused);
+    e2e::save_window_screenshot(window->id, "3-refused");
+    EXPECT_FALSE(std::filesystem::exists(install_folder));
+    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"), std::vector<std::string> {});
+
+    // Put right, the same step installs; as root the package runs without pkexec.
+    ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, screenshots_folder));
+    e2e::save_window_screenshot(window->id, "3-screenshots-folder-corrected");
+    // The press takes the error box away.
+    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_primary_button(*window); }));
+    ASSERT_EQ(install_end(*window), InstallEnd::Done);
     e2e::save_window_screenshot(window->id, "4-done");
 
     EXPECT_EQ(content(installed_program()), content(packed_main_program()));
