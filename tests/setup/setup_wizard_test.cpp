@@ -95,8 +95,10 @@ class SetupWizard : public Sandbox {
     // The setup window, shown and done drawing, with the keyboard.
     std::optional<e2e::WindowInfo> start_setup()
     {
-        m_setup = std::make_unique<e2e::Program>(e2e::ProgramOptions { .program = QUILLMARK_SETUP_PROGRAM });
-        auto window = m_windows.wait_for_window(setup_title, e2e::WindowState::Viewable, start_limit);
+        m_setup = std::make_unique<e2e::Program>(
+            e2e::ProgramOptions { .program = QUILLMARK_SETUP_PROGRAM });
+        auto window =
+            m_windows.wait_for_window(setup_title, e2e::WindowState::Viewable, start_limit);
         if (!window || !e2e::wait_for_page(*window, 400ms, start_limit))
             return std::nullopt;
         e2e::focus_window(window->id);
@@ -211,7 +213,8 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     ASSERT_EQ(install_end(*window), InstallEnd::Refused);
     e2e::save_window_screenshot(window->id, "3-refused");
     EXPECT_FALSE(std::filesystem::exists(install_folder));
-    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"), std::vector<std::string> {});
+    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
+              std::vector<std::string> {});
 
     // Put right, the same step installs; as root the package runs without pkexec.
     ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, screenshots_folder));
@@ -227,9 +230,10 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
               (std::vector<std::string> { "\"Hotkey\"=\"" + hotkey + "\"",
                                           "\"Screenshots\"=\"" + screenshots_folder.string() + "\"",
                                           "\"Telemetry\"=dword:00000000" }));
-    EXPECT_EQ(registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-              std::vector<std::string> { "\"Quillmark\"=\"\\\"" + installed_program().string() +
-                                         "\\\" --tray\"" });
+    EXPECT_EQ(
+        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        std::vector<std::string> { "\"Quillmark\"=\"\\\"" + installed_program().string() +
+                                   "\\\" --tray\"" });
     EXPECT_EQ(content(autostart_entry()),
               "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=\"" +
                   installed_program().string() + "\" --tray\n");
@@ -264,8 +268,8 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     // process group.
     ASSERT_TRUE(m_host.click_menu_entry(*item, "Выход"));
     EXPECT_TRUE(m_host.wait_for_no_items(start_limit));
-    EXPECT_TRUE(test::poll_until(
-        [&] { return ::kill(-m_setup->pid(), 0) != 0 && errno == ESRCH; }, start_limit))
+    EXPECT_TRUE(test::poll_until([&] { return ::kill(-m_setup->pid(), 0) != 0 && errno == ESRCH; },
+                                 start_limit))
         << "processes of the setup program's group still run";
     EXPECT_TRUE(platform::processes_running_program(installed_program()).empty());
 }
