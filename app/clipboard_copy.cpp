@@ -1,7 +1,7 @@
 #include "app/clipboard_copy.h"
 
-#include "app/answer_null.h"
 #include "app/image_data.h"
+#include "framework/page_commands.h"
 #include "codec/bitmap.h"
 #include "codec/convert.h"
 #include "codec/png_encode.h"
@@ -27,7 +27,7 @@ void copy_image_command(framework::Invocation& invocation)
     auto data = invocation.string_argument("data");
     if (!data)
         return invocation.reject(data.error());
-    answer_null(invocation, copy_image(*data));
+    framework::answer_null(invocation, copy_image(*data));
 }
 
 } // namespace quillmark

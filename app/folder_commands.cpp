@@ -1,8 +1,8 @@
 #include "app/folder_commands.h"
 
-#include "app/answer_null.h"
 #include "app/state.h"
 #include "framework/app.h"
+#include "framework/page_commands.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -36,7 +36,7 @@ void open_folder_command(framework::Invocation& invocation)
     if (auto created = platform::create_folder_all(folder); !created)
         return invocation.reject(created.error());
     std::array arguments { folder };
-    answer_null(invocation, platform::start_program("xdg-open", arguments));
+    framework::answer_null(invocation, platform::start_program("xdg-open", arguments));
 }
 
 } // namespace quillmark

@@ -1,8 +1,8 @@
 #include "app/hotkey.h"
 
-#include "app/answer_null.h"
 #include "app/capture_flow.h"
 #include "app/state.h"
+#include "framework/page_commands.h"
 #include "base/verify.h"
 
 namespace quillmark {
@@ -90,7 +90,7 @@ void listen_key_command(framework::Invocation& invocation)
         invocation.reject(enabled.error());
         return;
     }
-    answer_null(invocation, set_key_listening(invocation.app(), *enabled));
+    framework::answer_null(invocation, set_key_listening(invocation.app(), *enabled));
 }
 
 void shortcut_status_command(framework::Invocation& invocation)

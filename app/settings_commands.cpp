@@ -1,6 +1,5 @@
 #include "app/settings_commands.h"
 
-#include "app/answer_null.h"
 #include "app/hotkey.h"
 #include "app/services/usage.h"
 #include "app/settings_persist.h"
@@ -8,6 +7,7 @@
 #include "app/state.h"
 #include "framework/global_shortcut.h"
 #include "framework/hotkey.h"
+#include "framework/page_commands.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -90,7 +90,7 @@ void save_settings_command(framework::Invocation& invocation)
             framework::invalid_argument_text(invocation.command(), "value", record.error()));
         return;
     }
-    answer_null(invocation, save_settings(invocation.app(), *record));
+    framework::answer_null(invocation, save_settings(invocation.app(), *record));
 }
 
 } // namespace quillmark

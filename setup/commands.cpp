@@ -6,22 +6,14 @@
 #include "setup/state.h"
 #include "setup/validation.h"
 
+#include "framework/page_commands.h"
 #include "base/scope_guard.h"
 #include "platform/dialogs.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
 namespace quillmark_setup {
-
-static void answer_null(framework::Invocation& invocation, Result<> const& result)
-{
-    if (result)
-        invocation.resolve(nullptr);
-    else
-        invocation.reject(result.error());
-}
 
 static void setup_defaults_command(framework::Invocation& invocation)
 {
@@ -42,7 +34,7 @@ static void setup_launch_command(framework::Invocation& invocation)
     auto launched = launch_installed_program(app.state<State>());
     if (launched)
         app.exit(0);
-    answer_null(invocation, launched);
+    framework::answer_null(invocation, launched);
 }
 
 static Result<> install(framework::App& app, Choices const& choices)
@@ -66,7 +58,7 @@ static void setup_install_command(framework::Invocation& invocation)
     if (!choices)
         return invocation.reject(
             framework::invalid_argument_text(invocation.command(), "value", choices.error()));
-    answer_null(invocation, install(invocation.app(), *choices));
+    framework::answer_null(invocation, install(invocation.app(), *choices));
 }
 
 static void setup_browse_command(framework::Invocation& invocation)
@@ -84,38 +76,20 @@ static void setup_browse_command(framework::Invocation& invocation)
     invocation.resolve(std::move(**chosen));
 }
 
-namespace {
-
-enum class Runs { OnUiThread, AsTask };
-
-struct SetupCommand {
-    std::string_view name;
-    Runs runs;
-    void (*body)(framework::Invocation& invocation);
-};
-
-} // namespace
+using framework::PageCommand;
+using framework::Runs;
 
 static constexpr std::array commands {
-    SetupCommand { "setup_close", Runs::OnUiThread, setup_close_command },
-    SetupCommand { "setup_browse", Runs::AsTask, setup_browse_command },
-    SetupCommand { "setup_launch", Runs::OnUiThread, setup_launch_command },
-    SetupCommand { "setup_install", Runs::AsTask, setup_install_command },
-    SetupCommand { "setup_defaults", Runs::OnUiThread, setup_defaults_command },
+    PageCommand { "setup_close", Runs::OnUiThread, setup_close_command },
+    PageCommand { "setup_browse", Runs::AsTask, setup_browse_command },
+    PageCommand { "setup_launch", Runs::OnUiThread, setup_launch_command },
+    PageCommand { "setup_install", Runs::AsTask, setup_install_command },
+    PageCommand { "setup_defaults", Runs::OnUiThread, setup_defaults_command },
 };
 
 bool setup_invoke_handler(framework::Invocation& invocation)
 {
-    auto found = std::ranges::find(commands, invocation.command(), &SetupCommand::name);
-    if (found == commands.end())
-        return false;
-    if (found->runs == Runs::OnUiThread) {
-        found->body(invocation);
-        return true;
-    }
-    invocation.app().runtime().spawn(
-        [body = found->body, call = std::move(invocation)]() mutable { body(call); });
-    return true;
+    return framework::run_page_command(commands, invocation);
 }
 
 void guard_close_while_installing(framework::App& app, framework::Window&,

@@ -12,7 +12,6 @@
 #include "app/settings_window.h"
 #include "framework/app.h"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -33,6 +32,9 @@ static void install_update_command(framework::Invocation& invocation)
     invocation.answer(services::install_update(invocation.app()));
 }
 
+using framework::PageCommand;
+using framework::Runs;
+
 static constexpr std::array commands {
     PageCommand { "settings", Runs::OnUiThread, settings_command },
     PageCommand { "save_settings", Runs::OnUiThread, save_settings_command },
@@ -52,23 +54,14 @@ static constexpr std::array commands {
     PageCommand { "copy_image", Runs::OnUiThread, copy_image_command },
 };
 
-std::span<PageCommand const> page_commands()
+std::span<framework::PageCommand const> page_commands()
 {
     return commands;
 }
 
 bool invoke_handler(framework::Invocation& invocation)
 {
-    auto found = std::ranges::find(commands, invocation.command(), &PageCommand::name);
-    if (found == commands.end())
-        return false;
-    if (found->runs == Runs::OnUiThread) {
-        found->body(invocation);
-        return true;
-    }
-    auto& runtime = invocation.app().runtime();
-    runtime.spawn([body = found->body, call = std::move(invocation)]() mutable { body(call); });
-    return true;
+    return framework::run_page_command(commands, invocation);
 }
 
 }

@@ -34,9 +34,9 @@ TEST(Dispatcher, KnowsTheSixteenCommandsAndRunsEachWhereItBelongs)
 {
     struct Case {
         std::string_view name;
-        quillmark::Runs runs;
+        framework::Runs runs;
     };
-    using enum quillmark::Runs;
+    using enum framework::Runs;
     constexpr Case expected[] = {
         { "settings", OnUiThread },      { "save_settings", OnUiThread },
         { "listen_key", OnUiThread },    { "shortcut_status", OnUiThread },
@@ -51,7 +51,7 @@ TEST(Dispatcher, KnowsTheSixteenCommandsAndRunsEachWhereItBelongs)
     ASSERT_EQ(commands.size(), std::size(expected));
     for (auto const& c : expected) {
         SCOPED_TRACE(c.name);
-        auto found = std::ranges::find(commands, c.name, &quillmark::PageCommand::name);
+        auto found = std::ranges::find(commands, c.name, &framework::PageCommand::name);
         ASSERT_NE(found, commands.end());
         EXPECT_EQ(found->runs, c.runs);
     }
