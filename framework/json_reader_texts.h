@@ -10,14 +10,14 @@
 namespace framework {
 
 // The messages of the typed JSON reader that programs hold their records to, so that a record
-// read from a page argument or from a file is refused in the same words. Each function takes
-// either JSON type: the bridge's `Json` or a plain `nlohmann::json`.
+// read from a page argument or from a file is refused in the same words. Those that look at a
+// value take either JSON type: the bridge's `Json` or a plain `nlohmann::json`.
 
 // "invalid type: <what was found>, expected <expected>". What was found is named "null",
 // "boolean `true`", "integer `-5`", "floating point `1.5`" (always with a decimal point and
-// never with an exponent: `1.0`, `100000000000000000000.0`), "string \"a\\\"b\""
-// (quoted with \" \\ \0 \t \r \n escapes, other control characters as \u{1f}), "sequence"
-// or "map".
+// never with an exponent: `1.0`, `100000000000000000000.0`), string "a\"b" (in double quotes,
+// with the escapes \" \\ \0 \t \r \n, other control characters and DEL as \u{1f}),
+// "sequence" or "map".
 std::string invalid_type_text(Json const& value, std::string_view expected);
 std::string invalid_type_text(nlohmann::json const& value, std::string_view expected);
 
