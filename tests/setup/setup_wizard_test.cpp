@@ -115,9 +115,17 @@ class SetupWizard : public Sandbox {
         ASSERT_TRUE(e2e::wait_for_page(window));
     }
 
-    // Clicks into the step's white box (a path field or the key picker): its first run of white
-    // rows, looked for left of the field's browse button and right of any text.
-    static void click_white_box(e2e::WindowInfo const& window)
+    // Moves the pointer to a place in the window and waits until its hover look is drawn, so
+    // that a change seen after a click comes from the click.
+    static void point_at(e2e::WindowInfo const& window, int x, int y)
+    {
+        e2e::move_pointer(window.x + x, window.y + y);
+        ASSERT_TRUE(e2e::wait_for_page(window));
+    }
+
+    // The step's white box (a path field or the key picker): its first run of white rows,
+    // looked for left of the field's browse button and right of any text.
+    static void point_at_white_box(e2e::WindowInfo const& window)
     {
         auto shown = e2e::read_window(window);
         ASSERT_TRUE(shown);
@@ -134,22 +142,26 @@ class SetupWizard : public Sandbox {
                 break;
         }
         ASSERT_GE(top, 0) << "the step shows no white box";
-        e2e::move_pointer(window.x + x, window.y + top + 15);
-        e2e::click();
+        point_at(window, x, top + 15);
     }
 
     // The primary button at the right end of the footer: "Далее", "Установить", "Открыть
     // Quillmark".
-    static void click_primary_button(e2e::WindowInfo const& window)
+    static void point_at_primary_button(e2e::WindowInfo const& window)
     {
-        e2e::move_pointer(window.x + window.width - 80, window.y + window.height - 45);
-        e2e::click();
+        point_at(window, window.width - 80, window.height - 45);
+    }
+
+    static void click_and_wait(e2e::WindowInfo const& window)
+    {
+        act_and_wait(window, [] { e2e::click(); });
     }
 
     // Puts text into the path field of the step, in place of what it shows.
     static void fill_path_field(e2e::WindowInfo const& window, path const& text)
     {
-        click_white_box(window);
+        ASSERT_NO_FATAL_FAILURE(point_at_white_box(window));
+        e2e::click();
         e2e::press_key("ctrl+a");
         e2e::type_text(text.string());
         ASSERT_TRUE(e2e::wait_for_page(window));
@@ -191,13 +203,16 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     // Step 1: the install folder, typed over the proposed one.
     ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, install_folder));
     e2e::save_window_screenshot(window->id, "1-install-folder");
-    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_primary_button(*window); }));
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    ASSERT_NO_FATAL_FAILURE(click_and_wait(*window));
 
     // Step 2: a click sets the key picker listening; it takes the next combination pressed.
-    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_white_box(*window); }));
+    ASSERT_NO_FATAL_FAILURE(point_at_white_box(*window));
+    ASSERT_NO_FATAL_FAILURE(click_and_wait(*window));
     ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [] { e2e::press_key("ctrl+shift+q"); }));
     e2e::save_window_screenshot(window->id, "2-hotkey");
-    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_primary_button(*window); }));
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    ASSERT_NO_FATAL_FAILURE(click_and_wait(*window));
 
     // Step 3: a screenshots folder that cannot be made (below a file); past its browse button,
     // start at login goes on and usage statistics (proposed on) go off.
@@ -209,7 +224,8 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     e2e::save_window_screenshot(window->id, "3-screenshots-folder");
 
     // The refusal is shown on the step, before anything is installed or handed over.
-    click_primary_button(*window);
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    e2e::click();
     ASSERT_EQ(install_end(*window), InstallEnd::Refused);
     e2e::save_window_screenshot(window->id, "3-refused");
     EXPECT_FALSE(std::filesystem::exists(install_folder));
@@ -220,7 +236,8 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     ASSERT_NO_FATAL_FAILURE(fill_path_field(*window, screenshots_folder));
     e2e::save_window_screenshot(window->id, "3-screenshots-folder-corrected");
     // The press takes the error box away.
-    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [&] { click_primary_button(*window); }));
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    ASSERT_NO_FATAL_FAILURE(click_and_wait(*window));
     ASSERT_EQ(install_end(*window), InstallEnd::Done);
     e2e::save_window_screenshot(window->id, "4-done");
 
@@ -241,7 +258,8 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     EXPECT_EQ(setup_folders_in("/mnt/tmp"), "");
 
     // "Открыть Quillmark" starts the installed program and ends the setup program.
-    click_primary_button(*window);
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    e2e::click();
     EXPECT_EQ(m_setup->wait_for_exit(start_limit), 0) << m_setup->standard_error();
     auto item = m_host.wait_for_item(start_limit);
     // Its start-up is over once its tray item has answered.
