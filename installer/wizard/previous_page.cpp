@@ -3,6 +3,9 @@
 #include "installer/wizard/message_box.h"
 #include "installer/wizard/page_layout.h"
 #include "installer/wizard/ui_thread.h"
+#include "installer/product.h"
+
+#include "base/concat.h"
 
 namespace installer::wizard {
 
@@ -14,7 +17,8 @@ std::optional<PreviousTexts> previous_texts(PreviousInstallation const& previous
 {
     if (previous.comparison == 0)
         return PreviousTexts {
-            .text = std::string("Quillmark 2.1.0 уже установлен.") + choose_and_continue,
+            .text = concat({ product::display_name, " ", product::version, " уже установлен.",
+                             choose_and_continue }),
             .first_choice = "Добавить/Переустановить компоненты",
             .second_choice = "Удалить Quillmark",
             .subtitle = "Выберите действие, которое вы хотите выполнить.",

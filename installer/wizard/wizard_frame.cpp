@@ -3,6 +3,9 @@
 #include "installer/wizard/mnemonic.h"
 #include "installer/wizard/page_layout.h"
 #include "installer/wizard/picture.h"
+#include "installer/product.h"
+
+#include "base/concat.h"
 
 namespace installer::wizard {
 
@@ -11,9 +14,6 @@ constexpr double framed_margin_x = 14.5;
 constexpr double framed_margin_top = 8;
 constexpr double framed_margin_bottom = 4;
 constexpr double header_height = 36;
-
-// The engine's own name on the line above the buttons.
-constexpr char const* branding_text = "Установщик Quillmark 2.1.0";
 
 static GtkWidget* make_button(char const* caption)
 {
@@ -26,7 +26,9 @@ static GtkWidget* make_button(char const* caption)
 static GtkWidget* new_branding_line(DialogUnits const& units)
 {
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, units.x(3));
-    GtkWidget* name = gtk_label_new(branding_text);
+    // The engine's own name.
+    auto branding = concat({ "Установщик ", product::display_name, " ", product::version });
+    GtkWidget* name = gtk_label_new(branding.c_str());
     gtk_widget_set_sensitive(name, FALSE);
     GtkWidget* rule = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_widget_set_valign(rule, GTK_ALIGN_CENTER);
