@@ -1,7 +1,7 @@
-// quillmark-setup as a person runs it: its page driven with the keyboard and the pointer, the
-// real package it carries installed into a machine of the test's own, the chosen settings handed
-// over, and the installed program started into a notification area. Every step leaves a picture
-// in the build's e2e-artifacts folder.
+// quillmark-setup as a person runs it: its page driven with the keyboard and the pointer, a
+// refused last step put right, the real package it carries installed into a machine of the
+// test's own, the chosen settings handed over, and the installed program started into a
+// notification area. Every step leaves a picture in the build's e2e-artifacts folder.
 #include "tests/installer/sandbox.h"
 
 #include "platform/process_scan.h"
