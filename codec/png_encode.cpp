@@ -35,7 +35,8 @@ struct ThreadScratch {
 struct Written {
     ImageView source;
     ColorType color_type;
-    bool packs_rgb; // RGBA rows packed to RGB before they are filtered
+    bool packs_rgb;         // RGBA rows packed to RGB before they are filtered
+    bool independent_bands; // each band's first row filtered without the row above
 
     std::size_t row_bytes() const
     {
@@ -75,6 +76,7 @@ static int deflate_level(PngCompression compression)
 {
     switch (compression) {
     case PngCompression::Fast:
+    case PngCompression::Banded:
         return 1;
     case PngCompression::Small:
         return 3; // smaller than 6 to 9 on screen pictures here, and several times faster
@@ -163,7 +165,11 @@ static void encode_band(Written const& written, Band& band, ThreadScratch& scrat
             if (above)
                 above = packed_row(i + 1);
         }
-        scratch.filter->filter(row, above, filtered + std::size_t(i) * (row_bytes + 1));
+        auto* out = filtered + std::size_t(i) * (row_bytes + 1);
+        if (written.independent_bands && i == 0)
+            scratch.filter->filter_alone(row, out);
+        else
+            scratch.filter->filter(row, above, out);
     }
     band.filtered_size = std::size_t(band.rows) * (row_bytes + 1);
     band.adler = libdeflate_adler32(1, filtered, band.filtered_size);
@@ -226,9 +232,33 @@ static Result<> assemble(Written const& written, int level, std::vector<Band> co
     for (auto const& band : bands)
         segments.emplace_back(band.compressed.data(), band.compressed_size);
     segments.emplace_back(zlib_trailer);
-    std::size_t data_size = 0;
-    for (auto const& segment : segments)
-        data_size += segment.size();
+    // The IDAT chunks, as runs of segments: all in as few chunks as they fit, or, in a banded
+    // file, every band in a chunk of its own (the first behind the zlib header) and the Adler-32
+    // in one more, so that a reader can take a band's chunk as it stands.
+    struct ChunkRun {
+        std::size_t first, count;
+    };
+    std::vector<ChunkRun> chunk_runs;
+    std::vector<std::uint8_t> band_index;
+    if (written.independent_bands) {
+        chunk_runs.push_back({ 0, 2 });
+        for (std::size_t i = 2; i < segments.size(); ++i)
+            chunk_runs.push_back({ i, 1 });
+        band_index.resize(4 * (1 + bands.size()));
+        internal::store_u32_big_endian(band_index.data(), bands[0].rows);
+        for (std::size_t i = 0; i < bands.size(); ++i)
+            internal::store_u32_big_endian(band_index.data() + 4 * (i + 1), bands[i].adler);
+    } else {
+        chunk_runs.push_back({ 0, segments.size() });
+    }
+    std::size_t chunks_size = 0;
+    for (auto run : chunk_runs) {
+        std::size_t run_size = 0;
+        for (auto i = run.first; i < run.first + run.count; ++i)
+            run_size += segments[i].size();
+        VERIFY(chunk_runs.size() == 1 || run_size <= internal::max_chunk_data);
+        chunks_size += internal::image_data_chunks_size(run_size, internal::max_chunk_data);
+    }
 
     std::uint8_t header[13];
     internal::store_u32_big_endian(header, image.width);
@@ -240,7 +270,7 @@ static Result<> assemble(Written const& written, int level, std::vector<Band> co
     header[12] = 0; // not interlaced
 
     auto size = sizeof internal::png_signature + (12 + sizeof header) +
-                internal::image_data_chunks_size(data_size, internal::max_chunk_data) + 12;
+                (band_index.empty() ? 0 : 12 + band_index.size()) + chunks_size + 12;
     try {
         png.resize(size);
     } catch (std::bad_alloc const&) {
@@ -249,7 +279,11 @@ static Result<> assemble(Written const& written, int level, std::vector<Band> co
     auto* out = std::copy(std::begin(internal::png_signature), std::end(internal::png_signature),
                           png.data());
     out = internal::write_chunk("IHDR", header, out);
-    out = internal::write_image_data_chunks(segments, internal::max_chunk_data, out);
+    if (!band_index.empty())
+        out = internal::write_chunk(band_index_chunk, band_index, out);
+    for (auto run : chunk_runs)
+        out = internal::write_image_data_chunks(std::span(segments).subspan(run.first, run.count),
+                                                internal::max_chunk_data, out);
     out = internal::write_chunk("IEND", {}, out);
     VERIFY(out == png.data() + png.size());
     return {};
@@ -277,7 +311,8 @@ Result<> PngEncoder::encode(ImageView image, std::vector<std::uint8_t>& png)
 
     auto& state = *m_state;
     auto packs_rgb = state.compression == PngCompression::Small && is_opaque_rgba8(image);
-    Written written { image, packs_rgb ? ColorType::Rgb : image.color_type, packs_rgb };
+    Written written { image, packs_rgb ? ColorType::Rgb : image.color_type, packs_rgb,
+                      state.compression == PngCompression::Banded };
     auto level = deflate_level(state.compression);
     TRY(prepare(written, level, state.scratch, state.bands));
     auto band_count = state.bands.size();

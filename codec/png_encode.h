@@ -12,12 +12,26 @@ namespace codec {
 enum class PngCompression {
     Fast,  // the fastest deflate level: captures on their way to the editor, the clipboard
     Small, // a high level for files that are kept; several times the work of Fast
+    // Fast, in bands that a reader can decode each on its own, in parallel: every band's deflate
+    // data starts afresh on a byte boundary and fills an IDAT chunk of its own (the first band's
+    // behind the zlib header, the stream's Adler-32 in one more chunk after the last band), its
+    // first row refers to no row above (filter Sub), and a band_index_chunk before the image data
+    // gives each band's Adler-32. A band's chunk, with an empty final block and that Adler-32
+    // after it, is the image data of a PNG file of its rows. Captures on their way to the editor
+    // page.
+    Banded,
 };
 
+// The private ancillary chunk of a Banded file, not safe to copy (it describes the image data):
+// the rows of every band but the last (4 bytes, big-endian), then the Adler-32 of each band's
+// filtered rows (4 bytes each).
+inline constexpr char band_index_chunk[5] = "baND";
+
 // Writes PNG files of any ImageView in its own colour type and sample depth, without colour
-// profile, Exif or other ancillary chunks. Each row gets the adaptive filter choice (the filter
-// with the smallest sum of absolute values); bands of rows are filtered and deflated in parallel
-// and joined into one zlib stream in one IDAT chunk (a few for data beyond 2 GiB).
+// profile, Exif or other ancillary chunks (but the band index of Banded). Each row gets the
+// adaptive filter choice (the filter with the smallest sum of absolute values); bands of rows are
+// filtered and deflated in parallel and joined into one zlib stream in one IDAT chunk (a few for
+// data beyond 2 GiB; one per band in a Banded file).
 //
 // The encoder keeps its threads and scratch memory from one call to the next, so a repeated
 // encode of the same size allocates nothing new. Use it from one thread at a time.

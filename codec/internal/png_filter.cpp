@@ -3,6 +3,7 @@
 #include "base/verify.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace codec::internal {
 
@@ -134,24 +135,40 @@ RowFilter::RowFilter(std::size_t row_bytes, unsigned bytes_per_pixel)
            bytes_per_pixel != 7);
 }
 
+// Calls work with the bytes per pixel as a compile-time constant, which the filters are
+// specialised on.
+template <typename Work> static void with_pixel_bytes(unsigned bytes_per_pixel, Work&& work)
+{
+    switch (bytes_per_pixel) {
+    case 1:
+        return work(std::integral_constant<unsigned, 1>());
+    case 2:
+        return work(std::integral_constant<unsigned, 2>());
+    case 3:
+        return work(std::integral_constant<unsigned, 3>());
+    case 4:
+        return work(std::integral_constant<unsigned, 4>());
+    case 6:
+        return work(std::integral_constant<unsigned, 6>());
+    case 8:
+        return work(std::integral_constant<unsigned, 8>());
+    }
+    VERIFY_NOT_REACHED();
+}
+
 void RowFilter::filter(std::uint8_t const* row, std::uint8_t const* previous, std::uint8_t* out)
 {
     auto const* above = previous ? previous : m_zero_row.get();
-    switch (m_bytes_per_pixel) {
-    case 1:
-        return filter_adaptive<1>(row, above, m_row_bytes, out);
-    case 2:
-        return filter_adaptive<2>(row, above, m_row_bytes, out);
-    case 3:
-        return filter_adaptive<3>(row, above, m_row_bytes, out);
-    case 4:
-        return filter_adaptive<4>(row, above, m_row_bytes, out);
-    case 6:
-        return filter_adaptive<6>(row, above, m_row_bytes, out);
-    case 8:
-        return filter_adaptive<8>(row, above, m_row_bytes, out);
-    }
-    VERIFY_NOT_REACHED();
+    with_pixel_bytes(m_bytes_per_pixel,
+                     [&](auto bpp) { filter_adaptive<bpp()>(row, above, m_row_bytes, out); });
+}
+
+void RowFilter::filter_alone(std::uint8_t const* row, std::uint8_t* out)
+{
+    out[0] = Sub;
+    with_pixel_bytes(m_bytes_per_pixel, [&](auto bpp) {
+        apply_filter<bpp()>(Sub, row, nullptr, m_row_bytes, out + 1);
+    });
 }
 
 } // namespace codec::internal

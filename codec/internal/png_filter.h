@@ -19,6 +19,10 @@ class RowFilter {
     // or null for the image's first row.
     void filter(std::uint8_t const* row, std::uint8_t const* previous, std::uint8_t* out);
 
+    // Writes the row with filter Sub, which refers to no other row, for a row that must decode
+    // without the one above it.
+    void filter_alone(std::uint8_t const* row, std::uint8_t* out);
+
     std::size_t row_bytes() const { return m_row_bytes; }
     unsigned bytes_per_pixel() const { return m_bytes_per_pixel; }
 

@@ -175,3 +175,67 @@ TEST(PngEncoder, ReusesItsOutputAndScratchAcrossSizes)
         expect_decodes_to(png, image);
     }
 }
+
+// A banded file is an ordinary PNG file to a standard decoder, and each band's IDAT chunk,
+// closed by an empty final block and the Adler-32 that the band index gives, is the image data
+// of a file of the band's rows: no band refers to data or rows of another.
+TEST(PngEncoder, WritesBandsThatDecodeEachOnItsOwn)
+{
+    constexpr Size sizes[] = { { 1, 1 },   { 3, 5 },     { 1, 1000 },    { 1000, 1 },
+                               { 17, 13 }, { 641, 479 }, { 1921, 1081 }, { 100000, 3 } };
+    constexpr std::uint8_t final_empty_block[] = { 0x01, 0x00, 0x00, 0xFF, 0xFF };
+    for (auto threads : { 1u, 8u, 33u }) {
+        codec::PngEncoder encoder(threads, codec::PngCompression::Banded);
+        for (auto size : sizes) {
+            for (auto content : { Content::Random, Content::Gradient }) {
+                SCOPED_TRACE(describe(size, threads, content));
+                auto image = test::make_image(size.width, size.height, ColorType::Rgba,
+                                              BitDepth::Eight, content);
+                std::vector<std::uint8_t> png;
+                ASSERT_TRUE(encoder.encode(image.view(), png).has_value());
+                expect_decodes_to(png, image);
+
+                auto chunks = test::png_chunks(png);
+                ASSERT_GE(chunks.size(), 5u);
+                ASSERT_EQ(chunks[1].type, codec::band_index_chunk);
+                auto const& index = chunks[1].data;
+                ASSERT_GE(index.size(), 8u);
+                ASSERT_EQ(index.size() % 4, 0u);
+                auto band_rows = test::load_u32_big_endian(index.data());
+                auto band_count = index.size() / 4 - 1;
+                ASSERT_GE(band_rows, 1u);
+                EXPECT_EQ(band_count, (size.height + band_rows - 1) / band_rows);
+                ASSERT_EQ(chunks.size(), band_count + 4);
+                EXPECT_EQ(chunks.back().type, "IEND");
+                EXPECT_EQ(chunks[chunks.size() - 2].data.size(), 4u);
+                for (std::size_t band = 0; band < band_count; ++band) {
+                    SCOPED_TRACE("band " + std::to_string(band));
+                    auto const& chunk = chunks[2 + band];
+                    ASSERT_EQ(chunk.type, "IDAT");
+                    auto skip = band == 0 ? 2 : 0;
+                    std::vector<std::uint8_t> raw(chunk.data.begin() + skip, chunk.data.end());
+                    if (band + 1 < band_count)
+                        raw.insert(raw.end(), std::begin(final_empty_block),
+                                   std::end(final_empty_block));
+                    auto filtered = test::inflate_zlib(raw, -15);
+                    ASSERT_TRUE(filtered.has_value());
+                    auto adler = test::load_u32_big_endian(index.data() + 4 * (band + 1));
+                    EXPECT_EQ(adler, libdeflate_adler32(1, filtered->data(), filtered->size()));
+
+                    auto first_row = std::uint32_t(band) * band_rows;
+                    auto rows = std::min(band_rows, size.height - first_row);
+                    std::vector<std::uint8_t> alone = { 0x78, 0x01 };
+                    alone.insert(alone.end(), raw.begin(), raw.end());
+                    test::append_u32_big_endian(alone, adler);
+                    auto decoded = codec::decode_png(test::build_png(size.width, rows, 8, 6, alone),
+                                                     UINT64_MAX);
+                    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+                    auto row_bytes = image.row_bytes();
+                    EXPECT_TRUE(std::ranges::equal(
+                        decoded->samples(),
+                        image.samples().subspan(first_row * row_bytes, rows * row_bytes)));
+                }
+            }
+        }
+    }
+}
