@@ -15,7 +15,7 @@ namespace {
 struct ScreenCapturer {
     std::mutex mutex;
     platform::ScreenReader reader;
-    codec::PngEncoder encoder;
+    codec::PngEncoder encoder { 0, capture_compression };
 };
 
 ScreenCapturer& screen_capturer()

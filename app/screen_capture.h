@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/png_encode.h"
+
 #include "base/result.h"
 
 #include <chrono>
@@ -18,6 +20,9 @@ struct ScreenImage {
     std::uint32_t height = 0;
 };
 
+// How captures are written: in bands that the editor page decodes in parallel.
+inline constexpr auto capture_compression = codec::PngCompression::Banded;
+
 // How long a capture waits before it reads the screen, so that the windows hidden for it are
 // gone from the desktop.
 inline constexpr auto capture_pause = std::chrono::milliseconds(200);
@@ -26,12 +31,12 @@ inline constexpr auto capture_pause = std::chrono::milliseconds(200);
 // the whole time: run it as a blocking-pool job.
 Result<ScreenImage> capture_screen();
 
-// Reads the virtual desktop now and encodes it as PNG with the fast parallel encoder. The
-// process keeps one screen reader and one encoder, so that the shared-memory segment and the
-// encoder's scratch are reused from capture to capture; calls from several threads run one
-// after the other. Never on the UI thread. Fails with the screen reader's texts ("Нет доступа к
-// экрану", "Недопустимый размер рабочего стола", "Не удалось выделить память снимка", "Windows не
-// смогла прочитать экран") or the PNG encoder's own text.
+// Reads the virtual desktop now and encodes it as PNG with the fast parallel encoder, in
+// capture_compression. The process keeps one screen reader and one encoder, so that the
+// shared-memory segment and the encoder's scratch are reused from capture to capture; calls from
+// several threads run one after the other. Never on the UI thread. Fails with the screen reader's
+// texts ("Нет доступа к экрану", "Недопустимый размер рабочего стола", "Не удалось выделить память
+// снимка", "Windows не смогла прочитать экран") or the PNG encoder's own text.
 Result<ScreenImage> read_screen_image();
 
 } // namespace quillmark

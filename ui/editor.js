@@ -1,5 +1,7 @@
 // The capture editor: shows the frozen desktop under a veil, lets the user select a region and
 // mark it, and copies or saves the region with its marks.
+import { base64FromBytes } from "./base64.js";
+import { CaptureDecoder, decodeCapture } from "./capture_decode.js";
 import { icon } from "./icons.js";
 
 const { invoke, listen } = window.pageApi;
@@ -762,22 +764,6 @@ function encodePng(pixels, width, height) {
 
 // Image text to bytes and back with the engine's own functions where it has them; engines
 // before them go through binary strings.
-function bytesFromBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-function base64FromBytes(bytes) {
-  if (bytes.toBase64) return bytes.toBase64();
-  const piece = 0x8000; // bytes per call, well within the engine's limit on arguments
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += piece) binary += String.fromCharCode(...bytes.subarray(i, i + piece));
-  return btoa(binary);
-}
-
 // The region as image text: whole pixels covering the selection, with every finished mark at the
 // width it has on the screen.
 function png() {
@@ -981,11 +967,6 @@ function followResize() {
   positionBar();
 }
 
-async function decodeCapture(text) {
-  const bytes = bytesFromBase64(text);
-  return createImageBitmap(new Blob([bytes], { type: "image/png" }));
-}
-
 function showCapture() {
   canvas.width = frozen.width = image.width;
   canvas.height = frozen.height = image.height;
@@ -1004,13 +985,16 @@ function showCapture() {
 }
 
 // Shows the stored capture, if there is one; the backend shows the window once it is painted.
-async function load() {
+// The capture's decoder is started on the event, so that its workers start while the backend
+// answers, and ends with the load.
+async function load(decoder = null) {
   try {
     const capture = await invoke("get_capture", {});
     if (!capture) return;
     image?.close();
     image = null;
-    image = await decodeCapture(capture.png);
+    decoder ??= new CaptureDecoder();
+    image = await decodeCapture(capture.png, decoder);
     showCapture();
     await invoke("editor_ready", {});
   } catch (error) {
@@ -1020,6 +1004,8 @@ async function load() {
     } catch (closeError) {
       showTip(String(closeError));
     }
+  } finally {
+    decoder?.close();
   }
 }
 
@@ -1033,7 +1019,7 @@ canvas.addEventListener("pointercancel", (event) => cancelGesture(event));
 document.addEventListener("keydown", (event) => handleKey(event));
 window.addEventListener("resize", () => followResize());
 try {
-  await listen("capture-ready", () => load());
+  await listen("capture-ready", () => load(new CaptureDecoder()));
 } catch (error) {
   showTip(String(error));
 }

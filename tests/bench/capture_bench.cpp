@@ -165,7 +165,7 @@ void measure_desktop(Display* display, char const* kind, bench::Desktop const& d
     });
     reads.erase(reads.begin()); // the first read made the segment
     print("  of which: screen read", reads);
-    codec::PngEncoder encoder;
+    codec::PngEncoder encoder { 0, quillmark::capture_compression };
     std::vector<std::uint8_t> png;
     codec::ImageView view { pixels.area.width, pixels.area.height, codec::ColorType::Rgba,
                             codec::BitDepth::Eight, pixels.rgba };

@@ -2,13 +2,14 @@
 // with real pointer and key input: a capture's load (from "capture-ready" to editor_ready, the
 // image decoded and painted) at 1920x1080 and 3840x2160, of a synthetic desktop and of a
 // photo-like one that is hard to compress; the export of a full-screen region of the photo-like
-// capture (from the save key to the save_image call at the backend, the text's size, and the backend's
-// decoding of it); and the frames during drags at 3840x2160. The captures are encoded as the
-// capture flow encodes them. Run it inside an X session at least 3840x2160:
+// capture (from the save key to the save_image call at the backend, the text's size, and the
+// backend's decoding of it); and the frames during drags at 3840x2160. The captures are encoded as
+// the capture flow encodes them. Run it inside an X session at least 3840x2160:
 //   QUILLMARK_TEST_SCREEN=3840x2160x24 tests/harness/x_session.sh build/bin/editor_bench
 // It prints figures and never fails on time.
 
 #include "app/image_data.h"
+#include "app/screen_capture.h"
 #include "codec/base64.h"
 #include "codec/png_encode.h"
 #include "framework/app.h"
@@ -103,7 +104,7 @@ Capture make_capture(std::string const& kind, bench::Desktop const& desktop)
     codec::ImageView view { desktop.width, desktop.height, codec::ColorType::Rgba,
                             codec::BitDepth::Eight, desktop.rgba };
     std::vector<std::uint8_t> png;
-    codec::PngEncoder encoder;
+    codec::PngEncoder encoder { 0, quillmark::capture_compression };
     if (!encoder.encode(view, png)) {
         std::fprintf(stderr, "the capture could not be encoded\n");
         std::exit(1);
@@ -116,8 +117,7 @@ void print_figures(Bench& bench)
     std::printf("editor bench\n");
     for (auto const& capture : bench.captures)
         std::printf("  capture %s: PNG %zu bytes, image text %zu bytes\n",
-                    capture_name(capture).c_str(), capture.png_bytes,
-                    capture.text.size());
+                    capture_name(capture).c_str(), capture.png_bytes, capture.text.size());
     for (auto const& row : bench.rows) {
         if (row.samples.empty())
             continue;

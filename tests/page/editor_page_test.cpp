@@ -3,11 +3,54 @@
 
 #include "tests/page/page_host.h"
 
+#include "app/screen_capture.h"
+#include "codec/base64.h"
+#include "codec/png_encode.h"
+#include "framework/invocation.h"
+
 #include "embedded/page_test_pages.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+// Answers "test_banded_png" ({width, height, photo}) with {text}: the base64 of a capture of that
+// size as the backend writes captures. Each pixel tells where it is as the scenarios' pattern
+// does, or, photo-like, shades drift and jump so that rows take every filter type.
+bool banded_captures(framework::Invocation& invocation)
+{
+    if (invocation.command() != "test_banded_png")
+        return false;
+    auto width = invocation.payload().value("width", 1u);
+    auto height = invocation.payload().value("height", 1u);
+    auto photo = invocation.payload().value("photo", false);
+    std::vector<std::uint8_t> samples(std::size_t(width) * height * 4);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            auto* pixel = samples.data() + (std::size_t(y) * width + x) * 4;
+            noise = noise * 1103515245 + 12345;
+            auto jitter = std::uint8_t((noise >> 16) % (1 + (x / 64 + y / 16) % 24));
+            pixel[0] = std::uint8_t(photo ? x / 3 + y / 2 + jitter : x);
+            pixel[1] = std::uint8_t(photo ? (x * y) / 97 + jitter : y);
+            pixel[2] = std::uint8_t(photo ? ((x / 29) % 2 ? 200 - y / 3 : jitter * 9)
+                                          : (x >> 8) * 16 + (y >> 8));
+            pixel[3] = 255;
+        }
+    }
+    std::vector<std::uint8_t> png;
+    codec::PngEncoder encoder(4, quillmark::capture_compression);
+    auto encoded = encoder.encode(
+        { width, height, codec::ColorType::Rgba, codec::BitDepth::Eight, samples }, png);
+    if (!encoded) {
+        invocation.reject(encoded.error());
+        return true;
+    }
+    invocation.resolve({ { "text", codec::base64_encode(png) } });
+    return true;
+}
 
 void expect_scenario_passes(std::string scenario)
 {
@@ -16,7 +59,8 @@ void expect_scenario_passes(std::string scenario)
                                       .window_label = "editor",
                                       .width = 640,
                                       .height = 480,
-                                      .scenario = std::move(scenario) }),
+                                      .scenario = std::move(scenario),
+                                      .backend = banded_captures }),
                 testing::ExitedWithCode(0), "");
 }
 
@@ -55,4 +99,9 @@ TEST(EditorPage, StaysOpenAfterACancelledOrRefusedSaveAndClosesAfterASuccess)
 TEST(EditorPage, ShowsAndExportsCapturesOnAnEngineWithoutItsOwnBase64Functions)
 {
     expect_scenario_passes("withoutEngineBase64");
+}
+
+TEST(EditorPage, DecodesBandedCapturesInWorkersToTheEnginesPixelsAndFallsBackToTheEngine)
+{
+    expect_scenario_passes("bandedCaptures");
 }

@@ -1,5 +1,6 @@
 // Scenarios of the capture editor. The test opens it in a 640 x 480 window; the captures here are
 // 960 x 720, so one window pixel is 1.5 canvas pixels.
+const { invoke } = window.pageApi;
 const $ = (id) => document.getElementById(id);
 const scale = 1.5;
 const captureSize = [960, 720];
@@ -323,6 +324,64 @@ async function saving(t) {
   t.that(!$("tip").hidden && $("tip").textContent !== tip, "the failure shown in the tip");
 }
 
+function pixelsOf(bitmap) {
+  const canvas = document.createElement("canvas");
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext("2d");
+  context.drawImage(bitmap, 0, 0);
+  return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+}
+
+// The first place where two decoded captures differ, or null.
+async function difference(bitmap, reference) {
+  if (bitmap.width !== reference.width || bitmap.height !== reference.height) {
+    return `size ${bitmap.width} x ${bitmap.height} against ${reference.width} x ${reference.height}`;
+  }
+  const [a, b] = [pixelsOf(bitmap), pixelsOf(reference)];
+  const at = a.findIndex((value, i) => value !== b[i]);
+  return at < 0 ? null : `pixel ${at >> 2} of ${a.length >> 2}: ${[...a.slice(at & ~3, (at & ~3) + 4)]} against ${[...b.slice(at & ~3, (at & ~3) + 4)]}`;
+}
+
+const engineDecoded = (text) => createImageBitmap(new Blob([fromBase64(text)], { type: "image/png" }));
+
+// Captures as the backend writes them, in bands, decode in the page's workers to the pixels the
+// engine's own decoder gives them, and the editor shows them; a file without the band index goes
+// to the engine's decoder, and so does a cut one.
+async function bandedCaptures(t) {
+  await start(t);
+  const { CaptureDecoder, bandLayout, decodeCapture } = await import("./capture_decode.js");
+  const sizes = [[1, 1], [3, 5], [1, 700], [1000, 1], [961, 721]];
+  for (const [width, height] of sizes) {
+    const { text } = await invoke("test_banded_png", { width, height, photo: true });
+    const layout = bandLayout(text);
+    t.check(layout?.bands.reduce((rows, band) => rows + band.rows, 0), height, `${width} x ${height}: the rows of the bands`);
+    for (const workers of [1, 3]) {
+      const decoder = new CaptureDecoder(workers);
+      const bitmap = await decoder.decodeBands(text);
+      decoder.close();
+      t.check(await difference(bitmap, await engineDecoded(text)), null, `${width} x ${height} on ${workers} workers: the pixels`);
+    }
+  }
+
+  const decoder = new CaptureDecoder();
+  t.check(bandLayout(capture), null, "a file without the band index: no bands");
+  t.check(await decoder.decodeBands(capture), null, "a file without the band index: not decoded in bands");
+  t.check(await difference(await decodeCapture(capture, decoder), await engineDecoded(capture)), null, "a file without the band index: the engine's pixels");
+
+  const { text } = await invoke("test_banded_png", { width: 961, height: 721, photo: true });
+  const { bands } = bandLayout(text);
+  const cut = fromBase64(text).subarray(0, bands[1].end).toBase64();
+  t.check(bandLayout(cut), null, "a file cut after a band: no bands");
+  const outcome = await decodeCapture(cut, decoder).then(() => "decoded", () => "refused");
+  t.check(outcome, await engineDecoded(cut).then(() => "decoded", () => "refused"), "a file cut after a band: as the engine decides");
+  decoder.close();
+
+  const { text: shown } = await invoke("test_banded_png", { width: captureSize[0], height: captureSize[1] });
+  await load(t, shown);
+  t.check([30, 300, 700].map((x) => near(seen(x, x / 2), veiled(patternAt(x, x / 2)))), [true, true, true], "the banded capture under the veil");
+}
+
 // An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
 // region.
 async function withoutEngineBase64(t) {
@@ -348,4 +407,4 @@ async function withoutEngineBase64(t) {
   await t.call("close_editor");
 }
 
-export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64 };
+export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64, bandedCaptures };

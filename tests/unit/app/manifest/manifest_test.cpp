@@ -18,8 +18,8 @@ TEST(Manifest, PolicyAllowsOwnScriptsDataImagesAndTheBridgeOnly)
 {
     EXPECT_EQ(quillmark::manifest::security_policy(),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-              "img-src 'self' data: blob:; connect-src ipc: "
-                  + std::string(framework::ipc_origin()) + "; object-src 'none'; frame-src 'none'");
+              "img-src 'self' data: blob:; connect-src ipc: " +
+                  std::string(framework::ipc_origin()) + "; object-src 'none'; frame-src 'none'");
 }
 
 TEST(Manifest, UpdaterEntryNamesTheReleaseManifestAndAUsableKey)
@@ -57,9 +57,10 @@ TEST(Manifest, EmbedsTheWholePageFolderWithTheSetupPage)
         EXPECT_TRUE(context.pages->get_page(entry.key).has_value()) << entry.key;
     }
     std::ranges::sort(keys);
-    EXPECT_EQ(keys, (std::vector<std::string_view> { "/editor.html", "/editor.js", "/icons.js",
-                                                     "/index.html", "/settings.js", "/setup.css",
-                                                     "/setup.html", "/setup.js", "/style.css" }));
+    EXPECT_EQ(keys, (std::vector<std::string_view> {
+                        "/base64.js", "/capture_decode.js", "/capture_worker.js", "/editor.html",
+                        "/editor.js", "/icons.js", "/index.html", "/settings.js", "/setup.css",
+                        "/setup.html", "/setup.js", "/style.css" }));
 }
 
 TEST(Manifest, GrantsTheDragRegionInBothWindowsAndNoPluginCommands)
