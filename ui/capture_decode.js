@@ -2,12 +2,11 @@
 // captures in bands that decode each on its own, each band's deflate data in an IDAT chunk of its
 // own, and a private "baND" chunk before them: the rows of every band but the last, then each
 // band's Adler-32. Workers decode such a file in parallel, off the page's thread, each band as a
-// PNG file of its own with the engine's decoder; any other file, or an engine without workers or
-// OffscreenCanvas, goes to the engine's decoder whole.
+// PNG file of its own with the engine's decoder; a small capture, any other file, or an engine
+// without workers or OffscreenCanvas, goes to the engine's decoder whole.
 import { bytesFromBase64 } from "./base64.js";
 
 const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-const mostWorkers = 8;
 
 const u32 = (bytes, at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
 const chunkType = (bytes, at) => String.fromCharCode(...bytes.subarray(at + 4, at + 8));
@@ -77,14 +76,25 @@ function workOrder(text, layout, first, end) {
   };
 }
 
-// Workers started ahead of a capture, so that they are ready when its text arrives. Each decodes
-// one run of bands and goes: close() ends them all.
+// Workers for the bands of one capture. Unless told how many, it takes one per textPerWorker
+// of text, up to mostWorkers, and none for a text under two: a worker's start costs more than
+// decoding a small capture in parallel saves, and beyond four they cost more than they save on
+// a busy machine. Each worker decodes one run of bands; close() ends them all.
+const textPerWorker = 5_000_000;
+const mostWorkers = 4;
+
 export class CaptureDecoder {
-  constructor(count = Math.min(mostWorkers, navigator.hardwareConcurrency || 4)) {
+  constructor(count = null) {
+    this.count = count;
     this.workers = [];
-    if (typeof Worker !== "function" || typeof OffscreenCanvas !== "function") return;
+  }
+
+  workersFor(text) {
+    const count = this.count ?? Math.min(mostWorkers, navigator.hardwareConcurrency || 1, Math.round(text.length / textPerWorker));
+    if ((this.count === null && count < 2) || typeof Worker !== "function" || typeof OffscreenCanvas !== "function") return [];
     const url = new URL("./capture_worker.js", import.meta.url);
-    for (let i = 0; i < count; i++) this.workers.push(new Worker(url, { type: "module" }));
+    while (this.workers.length < count) this.workers.push(new Worker(url, { type: "module" }));
+    return this.workers.slice(0, count);
   }
 
   close() {
@@ -92,18 +102,19 @@ export class CaptureDecoder {
     this.workers = [];
   }
 
-  // The decoded capture, or null when the file is not in bands or no worker runs. Rejects when a
-  // band does not decode.
+  // The decoded capture, or null when the file is not in bands or takes no workers. Rejects when
+  // a band does not decode.
   async decodeBands(text) {
-    const layout = this.workers.length ? bandLayout(text) : null;
-    if (!layout) return null;
+    const layout = bandLayout(text);
+    const workers = layout ? this.workersFor(text) : [];
+    if (workers.length === 0) return null;
     const canvas = new OffscreenCanvas(layout.width, layout.height);
     const context = canvas.getContext("2d");
-    const runs = Math.min(this.workers.length, layout.bands.length);
+    const runs = Math.min(workers.length, layout.bands.length);
     const count = layout.bands.length;
     const parts = [];
     for (let i = 0; i < runs; i++) {
-      const worker = this.workers[i];
+      const worker = workers[i];
       const order = workOrder(text, layout, Math.floor((i * count) / runs), Math.floor(((i + 1) * count) / runs));
       parts.push(new Promise((resolve, reject) => {
         worker.onmessage = ({ data }) => (data.error ? reject(new Error(data.error)) : resolve(data));

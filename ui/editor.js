@@ -985,15 +985,13 @@ function showCapture() {
 }
 
 // Shows the stored capture, if there is one; the backend shows the window once it is painted.
-// The capture's decoder is started on the event, so that its workers start while the backend
-// answers, and ends with the load.
-async function load(decoder = null) {
+async function load() {
+  const decoder = new CaptureDecoder();
   try {
     const capture = await invoke("get_capture", {});
     if (!capture) return;
     image?.close();
     image = null;
-    decoder ??= new CaptureDecoder();
     image = await decodeCapture(capture.png, decoder);
     showCapture();
     await invoke("editor_ready", {});
@@ -1005,7 +1003,7 @@ async function load(decoder = null) {
       showTip(String(closeError));
     }
   } finally {
-    decoder?.close();
+    decoder.close();
   }
 }
 
@@ -1019,7 +1017,7 @@ canvas.addEventListener("pointercancel", (event) => cancelGesture(event));
 document.addEventListener("keydown", (event) => handleKey(event));
 window.addEventListener("resize", () => followResize());
 try {
-  await listen("capture-ready", () => load(new CaptureDecoder()));
+  await listen("capture-ready", () => load());
 } catch (error) {
   showTip(String(error));
 }

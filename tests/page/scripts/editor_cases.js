@@ -346,8 +346,8 @@ async function difference(bitmap, reference) {
 const engineDecoded = (text) => createImageBitmap(new Blob([fromBase64(text)], { type: "image/png" }));
 
 // Captures as the backend writes them, in bands, decode in the page's workers to the pixels the
-// engine's own decoder gives them, and the editor shows them; a file without the band index goes
-// to the engine's decoder, and so does a cut one.
+// engine's own decoder gives them, and the editor shows them; a small capture, a file without
+// the band index and a cut one go to the engine's decoder.
 async function bandedCaptures(t) {
   await start(t);
   const { CaptureDecoder, bandLayout, decodeCapture } = await import("./capture_decode.js");
@@ -365,6 +365,8 @@ async function bandedCaptures(t) {
   }
 
   const decoder = new CaptureDecoder();
+  const { text: small } = await invoke("test_banded_png", { width: 961, height: 721, photo: true });
+  t.check(await decoder.decodeBands(small), null, "a small capture: left to the engine");
   t.check(bandLayout(capture), null, "a file without the band index: no bands");
   t.check(await decoder.decodeBands(capture), null, "a file without the band index: not decoded in bands");
   t.check(await difference(await decodeCapture(capture, decoder), await engineDecoded(capture)), null, "a file without the band index: the engine's pixels");
@@ -380,6 +382,15 @@ async function bandedCaptures(t) {
   const { text: shown } = await invoke("test_banded_png", { width: captureSize[0], height: captureSize[1] });
   await load(t, shown);
   t.check([30, 300, 700].map((x) => near(seen(x, x / 2), veiled(patternAt(x, x / 2)))), [true, true, true], "the banded capture under the veil");
+
+  const { text: large } = await invoke("test_banded_png", { width: 2560, height: 1440, photo: true });
+  const sized = new CaptureDecoder();
+  t.that(sized.workersFor(large).length >= 2, "a large capture: decoded by workers");
+  sized.close();
+  await load(t, large);
+  const reference = pixelsOf(await engineDecoded(large));
+  const at = (x, y) => [...reference.slice(4 * (y * 2560 + x), 4 * (y * 2560 + x) + 4)];
+  t.check([[5, 5], [1283, 777], [2550, 1430]].map(([x, y]) => near(seen(x, y), veiled(at(x, y)))), [true, true, true], "the large capture under the veil");
 }
 
 // An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
