@@ -90,10 +90,14 @@ public:
         VERIFY_NOT_REACHED();
     }
 
-    // Runs the event loop on the calling thread, which becomes the UI thread. Once every window
-    // has loaded its page the setup hook runs; a failing setup hook ends the process with its
-    // text on standard error and fatal_exit_code. Never returns: the process ends inside the
-    // loop.
+    // Runs the event loop on the calling thread, which becomes the UI thread. The setup hook runs
+    // first, while the windows have no page yet; a failing setup hook ends the process with its
+    // text on standard error and fatal_exit_code. Meanwhile the page engine loads on a worker;
+    // then the windows get their GTK windows and web views and load their pages (one after
+    // another). An engine that does not load ends the process the same way. Until every page
+    // has loaded, window operations and events wait, and then come in the order they were asked
+    // for, so a window never shows before its page and a page sees the setup hook's events.
+    // Never returns: the process ends inside the loop.
     [[noreturn]] virtual void run() = 0;
 
 protected:
@@ -127,9 +131,9 @@ public:
     Builder& on_window_event(WindowEventHandler handler);
 
     // Initialises GTK on the calling thread (the future UI thread), initialises the plug-ins
-    // in registration order, creates every window of the context hidden but realized with its
-    // page loading (the pages load one after another). Fails with a text (a plug-in's, the
-    // reason GTK could not start, or why the window icon could not be read).
+    // in registration order and creates every window of the context; their GTK windows, web
+    // views and pages come once run() has run the setup hook. Fails with a text (a plug-in's,
+    // the reason GTK could not start, or why the window icon could not be read).
     Result<App*> build(Context context, int argc, char** argv);
 
 private:

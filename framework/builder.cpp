@@ -77,10 +77,20 @@ Result<App*> Builder::build(Context context, int argc, char** argv)
 {
     VERIFY(m_parts);
     // Set before GTK and WebKit start any thread of their own.
-    if (!needs_dmabuf_renderer(context))
+    bool const dmabuf_renderer = needs_dmabuf_renderer(context);
+    if (!dmabuf_renderer)
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // With the older renderer the program draws no GL of its own (the web process renders in its
+    // own process), and looking for GL visuals loads the whole GL driver when GTK starts. Only
+    // for this start: the programs it starts (a file manager) keep their GL.
+    bool const gl_disabled_here = !dmabuf_renderer && std::getenv("GDK_GL") == nullptr;
+    if (gl_disabled_here)
+        setenv("GDK_GL", "disable", 1);
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(&argc, &argv))
+    bool const started = gtk_init_check(&argc, &argv);
+    if (gl_disabled_here)
+        unsetenv("GDK_GL");
+    if (!started)
         return fail("GTK could not open the X display");
     // The windows' WM_CLASS is the application identifier, which desktop launchers name as
     // their StartupWMClass, so that a launcher and the windows it opened group together. Set

@@ -51,4 +51,9 @@ void defer_to_ui(UiTask task)
     g_idle_add_full(G_PRIORITY_DEFAULT, run_ui_task, new UiTask(std::move(task)), delete_ui_task);
 }
 
+void defer_to_ui_when_idle(UiTask task)
+{
+    g_idle_add_full(G_PRIORITY_LOW, run_ui_task, new UiTask(std::move(task)), delete_ui_task);
+}
+
 } // namespace framework

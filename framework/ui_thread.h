@@ -21,4 +21,7 @@ void post_to_ui(UiTask task);
 // Always queues task to the main loop, also when called on the UI thread.
 void defer_to_ui(UiTask task);
 
+// Queues task to the main loop behind everything else that is ready there (input, answers from
+// other processes, timers): for long work that should not hold those up.
+void defer_to_ui_when_idle(UiTask task);
 }

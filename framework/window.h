@@ -61,7 +61,9 @@ struct WindowEvent {
 
 // A top-level window with one web view. Windows live until the process ends. Every operation
 // may be called from any thread: off the UI thread it is queued to the UI thread, in call
-// order. Operations are best effort and report nothing.
+// order. Until every window's page has loaded, the operations wait (also those asked on the UI
+// thread) and then come in call order, so that no window shows before its page. Operations are
+// best effort and report nothing.
 class Window {
 public:
     virtual ~Window() = default;
@@ -76,7 +78,7 @@ public:
     virtual void set_position(std::int32_t x, std::int32_t y) = 0;
     virtual void set_size(std::uint32_t width, std::uint32_t height) = 0;
 
-    // Whether the window is mapped; UI thread only.
+    // Whether the window is mapped (never before the pages have loaded); UI thread only.
     virtual bool is_visible() const = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "framework/internal/page_scripts.h"
 #include "framework/internal/page_server.h"
 #include "framework/internal/plugin_command.h"
+#include "framework/internal/web_engine.h"
 #include "framework/ui_thread.h"
 
 #include "base/verify.h"
@@ -48,28 +49,45 @@ Result<> AppGtk::set_default_icon() const
 
 void AppGtk::create_windows()
 {
-    if (m_context.windows.empty())
+    for (auto const& definition : m_context.windows)
+        m_windows.push_back(WindowGtk::create(*this, definition));
+    m_loads_pending = m_windows.size();
+    if (m_windows.empty())
+        pages_loaded();
+}
+
+void AppGtk::engine_loaded(Result<> loaded)
+{
+    VERIFY(on_ui_thread());
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
+        end_process(fatal_exit_code);
         return;
+    }
     // A context with windows always carries its pages.
     VERIFY(m_context.pages);
     m_web_context.reset(webkit_web_context_new_ephemeral());
     register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
-
-    WebViewSetup setup { m_web_context.get(),
-                         nullptr,
-                         { page_api_script(), drag_region_script() } };
+    m_view_setup = { m_web_context.get(), nullptr, { page_api_script(), drag_region_script() } };
     for (auto const* plugin : plugins())
         if (auto script = plugin->page_script(); !script.empty())
-            setup.scripts.push_back(script);
+            m_view_setup.scripts.push_back(script);
+    make_view(0);
+}
 
-    for (auto const& definition : m_context.windows) {
-        auto window = WindowGtk::create(*this, definition, setup);
-        // Later views share the first one's web process.
-        setup.related_view = window->web_view();
-        m_windows.push_back(std::move(window));
+// Making a web view takes long, so each one waits until the main loop has nothing else ready:
+// input and answers from other processes are not held up by more than one of them.
+void AppGtk::make_view(std::size_t index)
+{
+    VERIFY(on_ui_thread());
+    if (index == m_windows.size()) {
+        load_next_page();
+        return;
     }
-    m_loads_pending = m_windows.size();
-    load_next_page();
+    m_windows[index]->make_widgets(m_view_setup);
+    // Later views share the first one's web process.
+    m_view_setup.related_view = m_windows[index]->web_view();
+    defer_to_ui_when_idle([this, index] { make_view(index + 1); });
 }
 
 std::shared_ptr<Window> AppGtk::window(std::string_view label) const
@@ -91,7 +109,10 @@ std::vector<Plugin*> AppGtk::plugins() const
 void AppGtk::emit(std::string_view event, Json const& payload)
 {
     // The payload is written out here, so the caller's value is not shared with the UI thread.
-    post_to_ui([this, event = std::string(event), script = event_delivery_script(event, payload)] {
+    // Like the windows' operations, events wait for the pages, which see them then as they saw
+    // those of a setup hook that ran after their load.
+    auto script = event_delivery_script(event, payload);
+    when_pages_loaded([this, event = std::string(event), script = std::move(script)] {
         for (auto const& window : m_windows)
             if (window->listeners().listens_to(event))
                 window->run_script(script);
@@ -121,9 +142,18 @@ void AppGtk::end_process(int code)
 void AppGtk::run()
 {
     mark_ui_thread();
-    m_running = true;
-    if (m_loads_pending == 0)
-        defer_to_ui([this] { run_setup(); });
+    // The setup hook comes first: the tray and the hotkeys need no page. The page engine loads
+    // on a worker after it (a module the setup hook loads would wait for the engine's loading),
+    // then the windows get their GTK windows and web views and load their pages.
+    defer_to_ui([this] {
+        run_setup();
+        if (m_windows.empty())
+            return;
+        m_runtime.spawn([this] {
+            auto loaded = load_web_engine();
+            post_to_ui([this, loaded = std::move(loaded)] { engine_loaded(loaded); });
+        });
+    });
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(loop);
     VERIFY_NOT_REACHED();
@@ -149,9 +179,38 @@ void AppGtk::first_load_committed(WindowGtk& window)
 void AppGtk::first_load_ended(WindowGtk& window)
 {
     first_load_committed(window);
-    VERIFY(m_loads_pending > 0);
-    if (--m_loads_pending == 0 && m_running)
-        defer_to_ui([this] { run_setup(); });
+    // What the page posted while it loaded (the listeners it asked for) can still be on its way
+    // once the load has ended; it is here when a script run in the page after that has answered.
+    window.when_page_caught_up([this] {
+        VERIFY(m_loads_pending > 0);
+        if (--m_loads_pending == 0)
+            pages_loaded();
+    });
+}
+
+void AppGtk::when_pages_loaded(UiTask task)
+{
+    {
+        std::scoped_lock lock(m_pages_mutex);
+        if (!m_pages_loaded) {
+            m_until_loaded.push_back(std::move(task));
+            return;
+        }
+    }
+    post_to_ui(std::move(task));
+}
+
+void AppGtk::pages_loaded()
+{
+    VERIFY(on_ui_thread());
+    std::vector<UiTask> waiting;
+    {
+        std::scoped_lock lock(m_pages_mutex);
+        m_pages_loaded = true;
+        waiting = std::exchange(m_until_loaded, {});
+    }
+    for (auto& task : waiting)
+        task();
 }
 
 void AppGtk::run_setup()

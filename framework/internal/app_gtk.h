@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ class AppGtk final : public App, private WindowHost {
   public:
     AppGtk(Context context, AppParts parts, std::vector<std::string> arguments);
 
-    // Initialises the plug-ins and creates the windows with their pages loading. Fails with a
-    // plug-in's text, or when the window icon does not decode.
+    // Initialises the plug-ins and creates the windows, still without their GTK windows and web
+    // views. Fails with a plug-in's text, or when the window icon does not decode.
     Result<> start();
 
     StateManager& state() override { return *m_parts.state; }
@@ -49,6 +50,7 @@ class AppGtk final : public App, private WindowHost {
     void handle_window_event(WindowGtk& window, WindowEvent const& event) override;
     void first_load_committed(WindowGtk& window) override;
     void first_load_ended(WindowGtk& window) override;
+    void when_pages_loaded(UiTask task) override;
 
     // The access check of a call from this window's page; the refusal text when refused.
     Result<> check_access(WindowGtk& window, std::string_view command) const;
@@ -57,7 +59,13 @@ class AppGtk final : public App, private WindowHost {
     bool route_plugin_command(WindowGtk& window, std::string_view command, Invocation& invocation);
     Result<> set_default_icon() const;
     void create_windows();
+    // With the page engine loaded, the web context and the windows' web views come, one view
+    // per turn of the main loop from this window on, then their pages load. A failed load ends
+    // the process with its text and fatal_exit_code.
+    void engine_loaded(Result<> loaded);
+    void make_view(std::size_t index);
     void load_next_page();
+    void pages_loaded();
     void run_setup();
     // Plug-ins shut down, the clipboard is handed to a clipboard manager, then the process ends
     // with code. UI thread; only the first call acts.
@@ -69,9 +77,12 @@ class AppGtk final : public App, private WindowHost {
     Runtime m_runtime;
     GObjectPtr<WebKitWebContext> m_web_context;
     std::vector<std::shared_ptr<WindowGtk>> m_windows;
+    WebViewSetup m_view_setup;
     std::size_t m_loads_started = 0;
     std::size_t m_loads_pending = 0;
-    bool m_running = false;
+    std::mutex m_pages_mutex;
+    bool m_pages_loaded = false;        // guarded by m_pages_mutex
+    std::vector<UiTask> m_until_loaded; // guarded by m_pages_mutex
     bool m_setup_done = false;
     std::atomic<bool> m_ending { false };
 };

@@ -19,19 +19,23 @@ WindowGtk::WindowGtk(WindowHost& host, WindowDefinition const& definition)
 {
 }
 
-std::shared_ptr<WindowGtk> WindowGtk::create(WindowHost& host, WindowDefinition const& definition,
-                                             WebViewSetup const& setup)
+std::shared_ptr<WindowGtk> WindowGtk::create(WindowHost& host, WindowDefinition const& definition)
 {
     VERIFY(on_ui_thread());
     std::shared_ptr<WindowGtk> window(new WindowGtk(host, definition));
-    window->make_window();
-    window->make_view(setup);
-    // Realize first: an unrealized hidden view reports innerWidth 0 and gets no frames.
-    gtk_widget_realize(window->m_window);
-    window->connect_signals();
     if (definition.visible)
         window->show();
     return window;
+}
+
+void WindowGtk::make_widgets(WebViewSetup const& setup)
+{
+    VERIFY(on_ui_thread() && !m_window);
+    make_window();
+    make_view(setup);
+    // Realize first: an unrealized hidden view reports innerWidth 0 and gets no frames.
+    gtk_widget_realize(m_window);
+    connect_signals();
 }
 
 void WindowGtk::load(std::string const& uri)
@@ -42,6 +46,8 @@ void WindowGtk::load(std::string const& uri)
 
 WindowGtk::~WindowGtk()
 {
+    if (!m_window)
+        return;
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content_manager.get(), this);
@@ -163,7 +169,7 @@ void WindowGtk::update_shape()
 
 void WindowGtk::on_ui(void (*operation)(WindowGtk&))
 {
-    post_to_ui([self = shared_from_this(), operation] { operation(*self); });
+    m_host.when_pages_loaded([self = shared_from_this(), operation] { operation(*self); });
 }
 
 void WindowGtk::show()
@@ -194,13 +200,13 @@ void WindowGtk::set_focus()
 
 void WindowGtk::set_position(std::int32_t x, std::int32_t y)
 {
-    post_to_ui(
+    m_host.when_pages_loaded(
         [self = shared_from_this(), x, y] { gtk_window_move(GTK_WINDOW(self->m_window), x, y); });
 }
 
 void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
 {
-    post_to_ui([self = shared_from_this(), width, height] {
+    m_host.when_pages_loaded([self = shared_from_this(), width, height] {
         auto* widget = self->m_window;
         GtkAllocation allocation { 0, 0, static_cast<gint>(width), static_cast<gint>(height) };
         gtk_window_resize(GTK_WINDOW(widget), allocation.width, allocation.height);
@@ -216,12 +222,14 @@ void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
 bool WindowGtk::is_visible() const
 {
     VERIFY(on_ui_thread());
-    return gtk_widget_get_mapped(m_window);
+    return m_window && gtk_widget_get_mapped(m_window);
 }
 
 std::string WindowGtk::current_uri() const
 {
     VERIFY(on_ui_thread());
+    if (!m_view)
+        return "";
     auto const* uri = webkit_web_view_get_uri(m_view);
     return uri ? uri : "";
 }
@@ -231,6 +239,22 @@ void WindowGtk::run_script(std::string const& script)
     VERIFY(on_ui_thread());
     webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WindowGtk::when_page_caught_up(UiTask task)
+{
+    VERIFY(on_ui_thread());
+    static constexpr char nothing[] = "0";
+    webkit_web_view_evaluate_javascript(
+        m_view, nothing, -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<UiTask> task(static_cast<UiTask*>(data));
+            // A page that failed to load answers with an error, which says as much.
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+            (*task)();
+        },
+        new UiTask(std::move(task)));
 }
 
 void WindowGtk::start_dragging()

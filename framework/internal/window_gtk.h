@@ -4,6 +4,7 @@
 #include "framework/internal/listener_registry.h"
 #include "framework/invocation.h"
 #include "framework/json.h"
+#include "framework/ui_thread.h"
 #include "framework/window.h"
 
 #include "base/release_with.h"
@@ -20,9 +21,14 @@ namespace framework::internal {
 
 class WindowGtk;
 
-// What a window hands to the application that made it. All calls come on the UI thread.
+// What a window hands to the application that made it. All calls but when_pages_loaded come on
+// the UI thread.
 class WindowHost {
   public:
+    // Runs task on the UI thread once every window's first page load has ended and what the page
+    // posted meanwhile has arrived, in the order of the calls; at once (on the UI thread) after
+    // that. Any thread.
+    virtual void when_pages_loaded(UiTask task) = 0;
     // A page called a command; the responder answers exactly this call.
     virtual void handle_page_call(WindowGtk& window, std::string command, Json payload,
                                   Invocation::Responder responder) = 0;
@@ -45,13 +51,15 @@ struct WebViewSetup {
     std::vector<std::string_view> scripts;
 };
 
-// A GTK top-level window holding one web view. Created hidden but realized, so the page loads
-// with the window's real viewport.
+// A GTK top-level window holding one web view. The object comes first, its GTK window and web
+// view later (make_widgets), hidden but realized, so the page loads with the window's real
+// viewport. Its operations wait until the pages have loaded (the host's when_pages_loaded), so
+// that no window shows before its page.
 class WindowGtk final : public Window, public std::enable_shared_from_this<WindowGtk> {
   public:
-    // UI thread only; load() then starts its page.
-    static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition,
-                                             WebViewSetup const& setup);
+    // UI thread only. make_widgets() then gives it its GTK window and web view, load() its page.
+    static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition);
+    void make_widgets(WebViewSetup const& setup);
     ~WindowGtk() override;
     WindowGtk(WindowGtk const&) = delete;
     WindowGtk& operator=(WindowGtk const&) = delete;
@@ -68,11 +76,13 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     // The rest runs on the UI thread only.
     void load(std::string const& uri);
     WebKitWebView* web_view() const { return m_view; }
-    // The address of the document the view shows now.
+    // The address of the document the view shows now; empty before the view exists.
     std::string current_uri() const;
     ListenerRegistry& listeners() { return m_listeners; }
     // Runs a script in the page, without waiting for it; best effort.
     void run_script(std::string const& script);
+    // Runs task once every call the page posted before now has arrived.
+    void when_page_caught_up(UiTask task);
     // Starts a window move with the primary-button press the page is reacting to; nothing when
     // that button is no longer held.
     void start_dragging();
@@ -87,7 +97,8 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     // Cuts a transparent window to its shape while the screen is not composited, and gives it
     // its whole rectangle back while it is.
     void update_shape();
-    // Runs the operation on the UI thread, keeping the window alive until then.
+    // Runs the operation on the UI thread once the pages have loaded, keeping the window alive
+    // until then.
     void on_ui(void (*operation)(WindowGtk&));
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

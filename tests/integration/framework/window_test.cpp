@@ -19,6 +19,21 @@ void request_close(Window& window)
         gtk_window_close(gtk_window);
 }
 
+// Answers the listen page's start-up report; a page event it reports runs then.
+bool on_listen_page(Invocation& invocation,
+                    void (*on_event)(App&, std::string const& window, Json const& event))
+{
+    auto const& command = invocation.command();
+    if (command != "listening" && command != "got")
+        return false;
+    auto payload = invocation.payload();
+    auto window = invocation.window_label();
+    invocation.resolve(nullptr);
+    if (command == "got")
+        on_event(invocation.app(), window, payload);
+    return true;
+}
+
 void run_close_scenario()
 {
     framework_test::end_after_seconds(60, "both close requests");
@@ -45,16 +60,76 @@ void run_close_scenario()
                 finish(*application);
             });
         })
+        .invoke_handler([](Invocation& invocation) {
+            return on_listen_page(invocation, [](App& app, std::string const&, Json const&) {
+                auto window = app.window("main");
+                checks.that(window->is_visible(), "the shown window");
+                request_close(*window);
+            });
+        })
         .setup([](App& app) -> Result<> {
             application = &app;
-            auto window = app.window("main");
-            window->show();
-            checks.that(window->is_visible(), "the shown window");
-            request_close(*window);
+            app.window("main")->show();
+            app.emit("ping", nullptr);
             return {};
         });
     framework_test::run_app(builder,
                             test_context({ hidden_window("main", "listen.html", 300, 200) }));
+}
+
+// A window that shows while the program starts: at that moment its page has loaded.
+gboolean check_page_loaded_on_map(GSignalInvocationHint*, guint, GValue const* values, gpointer)
+{
+    auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+    if (!GTK_IS_WINDOW(widget) ||
+        g_strcmp0(gtk_window_get_title(GTK_WINDOW(widget)), "test main") != 0)
+        return TRUE;
+    gboolean loading = TRUE;
+    g_autofree char* uri = nullptr;
+    g_object_get(gtk_bin_get_child(GTK_BIN(widget)), "is-loading", &loading, "uri", &uri, nullptr);
+    checks.that(!loading && uri && g_str_has_suffix(uri, "listen.html"),
+                "the page has loaded when its window shows");
+    return TRUE;
+}
+
+// The setup hook runs before any page; a window it shows waits for the pages, and its events
+// reach them in the order they were sent.
+void run_startup_order_scenario()
+{
+    framework_test::end_after_seconds(60, "the setup hook's events in the pages");
+    static bool setup_done = false;
+    static std::vector<Json> events;
+    Builder builder;
+    builder
+        .invoke_handler([](Invocation& invocation) {
+            checks.that(setup_done, "the setup hook ran before the page's first call");
+            return on_listen_page(invocation, [](App& app, std::string const& window,
+                                                 Json const& event) {
+                if (window != "main")
+                    return;
+                events.push_back(event["payload"]);
+                if (events.size() < 2)
+                    return;
+                checks.equal(events, std::vector<Json> { Json("первое"), Json("второе") },
+                             "the setup hook's events in the page");
+                checks.that(app.window("main")->is_visible(), "the window the setup hook showed");
+                finish(app);
+            });
+        })
+        .setup([](App& app) -> Result<> {
+            g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0,
+                                       check_page_loaded_on_map, nullptr, nullptr);
+            auto window = app.window("main");
+            app.emit("ping", "первое");
+            window->show();
+            checks.that(!window->is_visible(), "a window shown before its page has loaded");
+            app.emit("ping", "второе");
+            setup_done = true;
+            return {};
+        });
+    framework_test::run_app(builder,
+                            test_context({ hidden_window("main", "listen.html", 300, 200),
+                                           hidden_window("editor", "listen.html", 300, 200) }));
 }
 
 // The page reports its viewport on load and with every event it gets. The window is placed and
@@ -156,6 +231,12 @@ TEST(Window, ACloseRequestReachesTheHandlerWhichCanPreventIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_close_scenario(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Window, AWindowShownAtStartShowsOnceThePagesLoadedAndTheyGetTheSetupHooksEvents)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_startup_order_scenario(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Window, AHiddenWindowTakesItsPositionAndSizeFromAWorker)

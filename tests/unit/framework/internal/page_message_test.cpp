@@ -1,5 +1,7 @@
 #include "framework/internal/page_message.h"
 
+#include "framework/internal/web_engine.h"
+
 #include "framework/ui_thread.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@ namespace {
 class PageMessage : public testing::Test {
   protected:
     PageMessage() { mark_ui_thread(); }
+
+    static void SetUpTestSuite() { ASSERT_TRUE(load_web_engine().has_value()); }
 
     GObjectPtr<JSCValue> evaluate(char const* source)
     {
