@@ -9,6 +9,8 @@
 #include "framework/global_shortcut.h"
 #include "framework/ui_thread.h"
 
+#include <malloc.h>
+
 #include <utility>
 
 namespace quillmark {
@@ -86,6 +88,9 @@ void close_editor_window(framework::App& app)
     state.current_capture.clear();
     (void)state.capturing.exchange(false);
     app.plugin<framework::GlobalShortcutPlugin>().resume();
+    // The capture's image, its text and their copies are freed by now; the allocator keeps such
+    // memory for later unless told to give it back.
+    malloc_trim(0);
 }
 
 void begin_capture_command(framework::Invocation& invocation)

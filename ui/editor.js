@@ -781,11 +781,14 @@ function png() {
   return base64FromBytes(encodePng(target.getImageData(0, 0, w, h).data, w, h));
 }
 
+// The window is hidden by then: the canvases give their pixels back until the next capture sizes
+// them again.
 function dropCapture() {
   image?.close();
   image = null;
   selection = null;
   marks = [];
+  canvas.width = canvas.height = frozen.width = frozen.height = 0;
 }
 
 // Rejects with the backend's text; the page keeps its capture then.

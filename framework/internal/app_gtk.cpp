@@ -67,6 +67,9 @@ void AppGtk::engine_loaded(Result<> loaded)
     // A context with windows always carries its pages.
     VERIFY(m_context.pages);
     m_web_context.reset(webkit_web_context_new_ephemeral());
+    // The pages come from the program itself and never go back and forth: no page cache, the
+    // smallest resource cache.
+    webkit_web_context_set_cache_model(m_web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
     m_view_setup = { m_web_context.get(), nullptr, { page_api_script(), drag_region_script() } };
     for (auto const* plugin : plugins())

@@ -56,6 +56,7 @@
     F(webkit_user_script_unref)                                                                    \
     F(webkit_web_context_get_security_manager)                                                     \
     F(webkit_web_context_new_ephemeral)                                                            \
+    F(webkit_web_context_set_cache_model)                                                          \
     F(webkit_web_context_register_uri_scheme)                                                      \
     F(webkit_web_view_evaluate_javascript)                                                         \
     F(webkit_web_view_evaluate_javascript_finish)                                                  \
