@@ -1,5 +1,6 @@
 // The settings window: edits the settings record field by field, captures a new hotkey by key
 // press, and checks for and installs updates.
+import { bareModifiers, hotkeyOf, superKey } from "./hotkey.js";
 import { hydrate } from "./icons.js";
 
 const { invoke, listen } = window.pageApi;
@@ -17,11 +18,6 @@ const texts = {
   downloadPrefix: "Загрузка: ",
 };
 const defaultHotkey = "PrintScreen";
-// Key values that only modify another key; a press of one of them alone keeps the capture going.
-// The engine on X11 names the Windows key "Super" (code "OSLeft") and never sets metaKey for it,
-// so that key counts as a modifier too and its state is followed from its own presses.
-const bareModifiers = ["Shift", "Control", "Alt", "Meta", "Super"];
-const superKey = "Super";
 
 const find = (name) => document.querySelector(`[data-settings="${name}"]`);
 const shell = find("shell");
@@ -141,16 +137,6 @@ function toggleKeyCapture() {
   return choosing ? cancelKey() : markHotkeyListening();
 }
 
-// The modifiers of this very event, in the fixed order, whatever order they went down in.
-function hotkeyOf(event) {
-  const parts = [];
-  if (event.ctrlKey) parts.push("Control");
-  if (event.altKey) parts.push("Alt");
-  if (event.shiftKey) parts.push("Shift");
-  if (event.metaKey || superHeld) parts.push("Super");
-  parts.push(event.code);
-  return parts.join("+");
-}
 
 async function captureHotkey(event) {
   event.preventDefault();
@@ -160,7 +146,7 @@ async function captureHotkey(event) {
   if (!event.code || event.code === "Unidentified") return showError(texts.unrecognisedKey);
   // Over before the save goes out, so that a dropped or refused save still ends the capture.
   choosing = false;
-  await saveField("hotkey", hotkeyOf(event));
+  await saveField("hotkey", hotkeyOf(event, superHeld));
   await setKeyListening(false);
   render();
 }

@@ -1,6 +1,7 @@
 // The setup wizard: three steps collect the setup choices, the backend installs with them, and
 // the done page starts the installed program. Nothing is stored here; the choices live in the
 // page until "setup_install" takes them.
+import { bareModifiers, hotkeyOf, superKey } from "./hotkey.js";
 import { hydrate } from "./icons.js";
 
 hydrate();
@@ -18,11 +19,6 @@ const texts = {
   counter: (step) => `${step} из 3`,
 };
 const lastStep = 2;
-// Key values that only modify another key; a press of one of them alone is ignored. The engine
-// on X11 names the Windows key "Super" (code "OSLeft") and never sets metaKey for it, so that
-// key counts as a modifier too and its state is followed from its own presses.
-const bareModifiers = ["Shift", "Control", "Alt", "Meta", "Super"];
-const superKey = "Super";
 
 const find = (name) => document.querySelector(`[data-setup="${name}"]`);
 const stepSections = [find("step0"), find("step1"), find("step2")];
@@ -178,16 +174,6 @@ function toggleListening() {
   render();
 }
 
-// The modifiers of this very press, in the fixed order, whatever order they went down in.
-function hotkeyOf(event) {
-  const parts = [];
-  if (event.ctrlKey) parts.push("Control");
-  if (event.altKey) parts.push("Alt");
-  if (event.shiftKey) parts.push("Shift");
-  if (event.metaKey || superHeld) parts.push("Super");
-  parts.push(event.code);
-  return parts.join("+");
-}
 
 function chooseKey(event) {
   event.preventDefault();
@@ -197,7 +183,7 @@ function chooseKey(event) {
   }
   if (bareModifiers.includes(event.key)) return;
   if (!event.code || event.code === "Unidentified") return error(texts.unrecognisedKey);
-  choices.hotkey = hotkeyOf(event);
+  choices.hotkey = hotkeyOf(event, superHeld);
   listening = false;
   render();
 }
