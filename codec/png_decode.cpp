@@ -1,6 +1,7 @@
 #include "codec/png_decode.h"
 
 #include "codec/internal/decoding.h"
+#include "codec/png_fast_decode.h"
 
 #include "base/verify.h"
 
@@ -26,6 +27,7 @@ struct PngHeader {
     png_uint_32 height = 0;
     int bit_depth = 0;
     int color_type = 0;
+    int interlace_type = 0;
     bool has_transparency = false;
 };
 
@@ -97,7 +99,7 @@ static bool read_header(png_structp png, png_infop info, PngHeader* header)
         return false;
     png_read_info(png, info);
     png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth,
-                 &header->color_type, nullptr, nullptr, nullptr);
+                 &header->color_type, &header->interlace_type, nullptr, nullptr);
     header->has_transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     return true;
 }
@@ -111,7 +113,10 @@ static bool read_rows(png_structp png, png_infop info, RowTarget const* target)
     png_set_expand(png);
     int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    VERIFY(png_get_rowbytes(png, info) == target->row_bytes);
+    // The file's chunks can make libpng change its mind about transparency (a tRNS chunk before
+    // and after the palette of an RGB file): then the rows are not what the header promised.
+    if (png_get_rowbytes(png, info) != target->row_bytes)
+        png_error(png, "inconsistent transparency chunks");
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < target->height; ++y)
             png_read_row(png, target->samples + y * target->row_bytes, nullptr);
@@ -137,6 +142,16 @@ static ColorType expanded_color_type(PngHeader const& header)
     VERIFY_NOT_REACHED();
 }
 
+// Files whose samples PngRgbaDecoder writes as they are stored, which is what libpng's expansion
+// gives for them.
+static bool decodes_fast(PngHeader const& header)
+{
+    return header.bit_depth == 8 &&
+           (header.color_type == PNG_COLOR_TYPE_RGB ||
+            header.color_type == PNG_COLOR_TYPE_RGB_ALPHA) &&
+           header.interlace_type == PNG_INTERLACE_NONE && !header.has_transparency;
+}
+
 Result<Image> decode_png(std::span<std::uint8_t const> file, std::uint64_t budget)
 {
     PngSource source { file };
@@ -151,9 +166,17 @@ Result<Image> decode_png(std::span<std::uint8_t const> file, std::uint64_t budge
 
     auto color_type = expanded_color_type(header);
     auto bit_depth = header.bit_depth == 16 ? BitDepth::Sixteen : BitDepth::Eight;
-    TRY(internal::reserve_pixels(header.width, header.height, color_type, bit_depth, budget));
+    auto rest =
+        TRY(internal::reserve_pixels(header.width, header.height, color_type, bit_depth, budget));
 
     auto image = TRY(Image::create(header.width, header.height, color_type, bit_depth));
+    // The fast decoder's texts are never shown: after any failure libpng goes on from the image
+    // data, where it stopped reading the header, and its answer stands.
+    if (decodes_fast(header)) {
+        PngRgbaDecoder decoder;
+        if (decoder.decode(file, image.samples(), { PngLayout::Stored, rest }))
+            return image;
+    }
     RowTarget target { image.samples().data(), image.row_bytes(), header.height };
     if (!read_rows(reader.png(), reader.info(), &target))
         return fail(internal::decoding_error_text(ImageFormat::Png, source.message));

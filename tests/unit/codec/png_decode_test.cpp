@@ -228,6 +228,13 @@ TEST(PngDecode, ReportsDamageWithLibpngsDescription)
           "Format error decoding Png: bad adaptive filter value" },
         { "unknown critical chunk", test::build_png(1, 2, 8, 2, idat, { { "ABCD", { 1 } } }),
           "Format error decoding Png: ABCD: unhandled critical chunk" },
+        // libpng keeps an RGB file opaque after its header yet expands its rows with alpha.
+        { "transparency chunks around a palette",
+          test::build_png(1, 2, 8, 2, bad_adler,
+                          { { "tRNS", { 0, 1, 0, 2, 0, 3 } },
+                            { "PLTE", { 1, 2, 3 } },
+                            { "tRNS", { 0, 1, 0, 2, 0, 3 } } }),
+          "Format error decoding Png: inconsistent transparency chunks" },
     };
     test::expect_refusals(refusals, codec::decode_png);
 }
