@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
 #include "base/concat.h"
-#include "platform/internal/unique_fd.h"
+#include "base/unique_fd.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -16,7 +16,6 @@
 
 namespace platform {
 
-using internal::UniqueFd;
 
 namespace {
 

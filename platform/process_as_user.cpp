@@ -1,6 +1,6 @@
 #include "platform/process_as_user.h"
 
-#include "platform/internal/unique_fd.h"
+#include "base/unique_fd.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -17,7 +17,6 @@ extern char** environ;
 
 namespace platform {
 
-using internal::UniqueFd;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/single_instance.h"
 
+#include "base/unique_fd.h"
 #include "platform/internal/handover_message.h"
 #include "platform/internal/handover_server.h"
 #include "platform/internal/instance_folder.h"
 #include "platform/internal/peer_user.h"
-#include "platform/internal/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,7 +19,6 @@
 
 namespace platform {
 
-using internal::UniqueFd;
 
 static constexpr int answer_timeout_seconds = 10;
 // A primary that dies between our lock attempt and our connect leaves the lock free again.

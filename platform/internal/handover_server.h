@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "platform/internal/owned_id.h"
-#include "platform/internal/unique_fd.h"
 #include "platform/single_instance.h"
 
 #include <filesystem>

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-namespace platform::internal {
-
 // Owns one file descriptor and closes it at the end.
 class UniqueFd {
   public:
@@ -40,5 +38,3 @@ class UniqueFd {
   private:
     int m_fd = -1;
 };
-
-} // namespace platform::internal
