@@ -322,6 +322,14 @@ Result<> PngEncoder::encode(ImageView image, std::vector<std::uint8_t>& png)
     return assemble(written, level, state.bands, png);
 }
 
+void PngEncoder::release_memory()
+{
+    auto& state = *m_state;
+    for (auto& scratch : state.scratch)
+        scratch = {};
+    std::vector<Band>().swap(state.bands);
+}
+
 Result<std::vector<std::uint8_t>> encode_png(ImageView image, PngCompression compression)
 {
     PngEncoder encoder(0, compression);

@@ -51,6 +51,9 @@ class PngEncoder {
     // with memory_limit_text() when memory for the file cannot be had.
     Result<> encode(ImageView image, std::vector<std::uint8_t>& png);
 
+    // Gives back the scratch memory until the next encode; the threads stay.
+    void release_memory();
+
   private:
     struct State;
     std::unique_ptr<State> m_state;

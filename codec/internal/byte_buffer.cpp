@@ -1,20 +1,13 @@
 #include "codec/internal/byte_buffer.h"
 
-#include <new>
-
 namespace codec::internal {
 
 bool ByteBuffer::reserve(std::size_t size)
 {
-    if (size <= m_capacity && m_data)
+    if (size <= m_data.size() && m_data.get())
         return true;
-    m_data.reset();
-    m_capacity = 0;
-    m_data.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
-    if (!m_data)
-        return false;
-    m_capacity = size;
-    return true;
+    m_data = LargeBuffer::allocate(size == 0 ? 1 : size);
+    return m_data.get() != nullptr;
 }
 
 } // namespace codec::internal

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "base/large_pages.h"
+
 #include <memory>
 
 namespace codec::internal {
 
-// Scratch memory that keeps its largest size from use to use, never initialised.
+// Scratch memory that keeps its largest size from use to use, never initialised. Large buffers
+// come in 2 MiB pages where the system offers them: the first touch of fresh memory in 4 KiB
+// pages cost more than the work done in it (see base/large_pages.h).
 class ByteBuffer {
   public:
     // Makes room for size bytes; the old contents are not kept. False when the memory cannot be
@@ -17,8 +21,7 @@ class ByteBuffer {
     std::uint8_t const* data() const { return m_data.get(); }
 
   private:
-    std::unique_ptr<std::uint8_t[]> m_data;
-    std::size_t m_capacity = 0;
+    LargeBuffer m_data;
 };
 
 } // namespace codec::internal
