@@ -77,6 +77,14 @@ public:
     // Top-left corner in virtual-desktop coordinates, physical pixels.
     virtual void set_position(std::int32_t x, std::int32_t y) = 0;
     virtual void set_size(std::uint32_t width, std::uint32_t height) = 0;
+    // A picture that the display server keeps (an X pixmap of the window's size) shows where the
+    // page has not painted yet, the moment the window appears: the first frame of a page that
+    // fills a large window takes the engine much longer than the server's copy. A window that is
+    // not transparent has no backdrop of its own otherwise (not even the toolkit's background),
+    // so the picture stays until the page paints over it. The picture must outlive the backdrop
+    // until clear_backdrop.
+    virtual void set_backdrop(std::uint32_t picture) = 0;
+    virtual void clear_backdrop() = 0;
 
     // Whether the window is mapped (never before the pages have loaded); UI thread only.
     virtual bool is_visible() const = 0;

@@ -7,6 +7,7 @@
 #include "framework/internal/page_server.h"
 #include "framework/internal/plugin_command.h"
 #include "framework/internal/web_engine.h"
+#include "framework/internal/web_extension_file.h"
 #include "framework/ui_thread.h"
 
 #include "base/verify.h"
@@ -70,6 +71,11 @@ void AppGtk::engine_loaded(Result<> loaded)
     // The pages come from the program itself and never go back and forth: no page cache, the
     // smallest resource cache.
     webkit_web_context_set_cache_model(m_web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // Without the extension the pages work all the same, only large strings take longer.
+    if (auto folder = install_web_extension(m_context.identifier))
+        webkit_web_context_set_web_extensions_directory(m_web_context.get(), folder->c_str());
+    else
+        std::fprintf(stderr, "%s\n", folder.error().c_str());
     register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
     m_view_setup = { m_web_context.get(), nullptr, { page_api_script(), drag_region_script() } };
     for (auto const* plugin : plugins())

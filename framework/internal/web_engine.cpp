@@ -52,17 +52,24 @@
     F(webkit_user_content_manager_add_script)                                                      \
     F(webkit_user_content_manager_new)                                                             \
     F(webkit_user_content_manager_register_script_message_handler_with_reply)                      \
+    F(webkit_user_message_get_fd_list)                                                             \
+    F(webkit_user_message_get_name)                                                                \
+    F(webkit_user_message_get_parameters)                                                          \
+    F(webkit_user_message_new)                                                                     \
+    F(webkit_user_message_new_with_fd_list)                                                        \
     F(webkit_user_script_new)                                                                      \
     F(webkit_user_script_unref)                                                                    \
     F(webkit_web_context_get_security_manager)                                                     \
     F(webkit_web_context_new_ephemeral)                                                            \
-    F(webkit_web_context_set_cache_model)                                                          \
     F(webkit_web_context_register_uri_scheme)                                                      \
+    F(webkit_web_context_set_cache_model)                                                          \
+    F(webkit_web_context_set_web_extensions_directory)                                             \
     F(webkit_web_view_evaluate_javascript)                                                         \
     F(webkit_web_view_evaluate_javascript_finish)                                                  \
     F(webkit_web_view_get_type)                                                                    \
     F(webkit_web_view_get_uri)                                                                     \
     F(webkit_web_view_load_uri)                                                                    \
+    F(webkit_web_view_send_message_to_page)                                                        \
     F(webkit_web_view_set_background_color)
 
 namespace {

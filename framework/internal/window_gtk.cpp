@@ -1,5 +1,6 @@
 #include "framework/internal/window_gtk.h"
 
+#include "framework/internal/bulk_strings.h"
 #include "framework/internal/page_message.h"
 #include "framework/internal/page_server.h"
 #include "framework/internal/rounded_shape.h"
@@ -8,6 +9,7 @@
 #include "base/verify.h"
 
 #include <gdk/gdkx.h>
+#include <gio/gunixfdlist.h>
 
 namespace framework::internal {
 
@@ -69,6 +71,15 @@ static GdkWMFunction allowed_functions(WindowDefinition const& definition)
     return static_cast<GdkWMFunction>(functions);
 }
 
+// Draws straight to the window: on X11 the toolkit can still do so. A translucent window keeps
+// its buffer, so that a compositing manager never sees it half painted.
+static void unbuffer(GtkWidget* widget)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(widget, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 void WindowGtk::make_window()
 {
     auto const& definition = m_definition;
@@ -92,8 +103,14 @@ void WindowGtk::make_window()
         // Without an RGBA visual (no compositing) the window stays opaque.
         if (auto* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window)))
             gtk_widget_set_visual(m_window, visual);
-        gtk_widget_set_app_paintable(m_window, TRUE);
     }
+    // The view covers the whole window. Neither the toolkit's background nor a buffer that the
+    // toolkit would copy over the window whole is painted: where the page has not painted yet,
+    // the window's backdrop shows (see set_backdrop), and a frame of the page goes to the
+    // screen once, not twice.
+    gtk_widget_set_app_paintable(m_window, TRUE);
+    if (!definition.transparent)
+        unbuffer(m_window);
 }
 
 void WindowGtk::make_view(WebViewSetup const& setup)
@@ -122,6 +139,8 @@ void WindowGtk::make_view(WebViewSetup const& setup)
         webkit_web_view_set_background_color(m_view, &clear);
     }
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    if (!m_definition.transparent)
+        unbuffer(GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 }
 
@@ -140,6 +159,7 @@ void WindowGtk::connect_signals()
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_content_manager.get(), "script-message-with-reply-received::pageApi",
                      G_CALLBACK(on_page_message), this);
+    g_signal_connect(m_view, "user-message-received", G_CALLBACK(on_extension_message), this);
     if (m_definition.transparent && m_definition.uncomposited_shape) {
         g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
         g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
@@ -177,9 +197,65 @@ void WindowGtk::show()
     on_ui([](WindowGtk& self) { gtk_widget_show(self.m_window); });
 }
 
+// The drawing library keeps the shared memory of its last large upload to the display server (a
+// frame of a window as large as the screen) until it makes its next upload; a small one first
+// frees what nothing uses any more.
+static void release_upload_memory(GdkWindow* window)
+{
+    constexpr int side = 64; // above the size that the library sends without shared memory
+    auto* target = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, side, side);
+    auto* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    auto* context = cairo_create(target);
+    cairo_set_source_surface(context, source, 0, 0);
+    cairo_paint(context);
+    cairo_destroy(context);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(source);
+    cairo_surface_destroy(target);
+}
+
+// What a hidden page let go of goes back to the system soon after: its garbage is collected a
+// second after the window hid, and once the engine has dropped the hidden view's last frame (ten
+// seconds after) the upload memory of that frame is freed too.
+static constexpr guint collect_after_hide_seconds = 1;
+static constexpr guint release_frame_after_hide_seconds = 12;
+
+void WindowGtk::release_memory_after(guint seconds, void (*release)(WindowGtk&))
+{
+    struct Release {
+        std::weak_ptr<WindowGtk> window;
+        void (*release)(WindowGtk&);
+    };
+    g_timeout_add_seconds_full(
+        G_PRIORITY_LOW, seconds,
+        [](gpointer data) -> gboolean {
+            auto const& pending = *static_cast<Release*>(data);
+            if (auto window = pending.window.lock(); window && !gtk_widget_get_visible(window->m_window))
+                pending.release(*window);
+            return G_SOURCE_REMOVE;
+        },
+        new Release { weak_from_this(), release },
+        [](gpointer data) { delete static_cast<Release*>(data); });
+}
+
 void WindowGtk::hide()
 {
-    on_ui([](WindowGtk& self) { gtk_widget_hide(self.m_window); });
+    on_ui([](WindowGtk& self) {
+        gtk_widget_hide(self.m_window);
+        self.release_memory_after(collect_after_hide_seconds, [](WindowGtk& window) {
+            if (window.m_extension_ready)
+                webkit_web_view_send_message_to_page(
+                    window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),
+                    nullptr, nullptr, nullptr);
+        });
+        self.release_memory_after(release_frame_after_hide_seconds, [](WindowGtk& window) {
+            release_upload_memory(gtk_widget_get_window(window.m_window));
+            if (window.m_extension_ready)
+                webkit_web_view_send_message_to_page(
+                    window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),
+                    nullptr, nullptr, nullptr);
+        });
+    });
 }
 
 void WindowGtk::unminimize()
@@ -216,6 +292,26 @@ void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
             gdk_window_resize(gtk_widget_get_window(widget), allocation.width, allocation.height);
             gtk_widget_size_allocate(widget, &allocation);
         }
+    });
+}
+
+void WindowGtk::set_backdrop(std::uint32_t picture)
+{
+    m_host.when_pages_loaded([self = shared_from_this(), picture] {
+        auto* window = gtk_widget_get_window(self->m_window);
+        // The toolkit keeps the X background of its windows unset and never sets it again.
+        XSetWindowBackgroundPixmap(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), picture);
+        gdk_display_flush(gdk_window_get_display(window));
+    });
+}
+
+void WindowGtk::clear_backdrop()
+{
+    m_host.when_pages_loaded([self = shared_from_this()] {
+        auto* window = gtk_widget_get_window(self->m_window);
+        XSetWindowBackgroundPixmap(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), None);
+        // Done before the picture's owner lets it go.
+        gdk_display_sync(gdk_window_get_display(window));
     });
 }
 
@@ -342,6 +438,9 @@ void WindowGtk::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoi
     auto& window = *static_cast<WindowGtk*>(self);
     if (load_event == WEBKIT_LOAD_COMMITTED) {
         window.m_listeners.clear();
+        // What a page sent and the program kept for it goes with that page.
+        window.m_bulk_arguments.clear();
+        window.m_calls_waiting_for_bulk.clear();
         if (!std::exchange(window.m_first_load_committed, true))
             window.m_host.first_load_committed(window);
     }
@@ -372,15 +471,112 @@ gboolean WindowGtk::on_page_message(WebKitUserContentManager*, JSCValue* message
                                     WebKitScriptMessageReply* reply, gpointer self)
 {
     auto& window = *static_cast<WindowGtk*>(self);
-    auto responder = reply_responder(reply, jsc_value_get_context(message));
-    auto call = read_posted_call(message);
-    if (!call) {
-        responder(false, Json(call.error()));
+    auto responder = reply_responder(reply, jsc_value_get_context(message), window.weak_from_this());
+    auto bulk = posted_bulk_number(message);
+    if (!bulk) {
+        window.dispatch_call(message, std::move(responder), {});
         return TRUE;
     }
-    window.m_host.handle_page_call(window, std::move(call->command), std::move(call->payload),
-                                   std::move(responder));
+    if (auto strings = window.m_bulk_arguments.extract(*bulk)) {
+        window.dispatch_call(message, std::move(responder), strings.mapped());
+        return TRUE;
+    }
+    // Its strings are still on their way.
+    static constexpr std::size_t most_waiting = 8;
+    if (window.m_calls_waiting_for_bulk.size() == most_waiting)
+        window.m_calls_waiting_for_bulk.erase(window.m_calls_waiting_for_bulk.begin());
+    window.m_calls_waiting_for_bulk.insert_or_assign(
+        *bulk, WaitingCall { GObjectPtr<JSCValue>(static_cast<JSCValue*>(g_object_ref(message))),
+                             std::move(responder) });
     return TRUE;
+}
+
+void WindowGtk::dispatch_call(JSCValue* message, Invocation::Responder responder,
+                              std::span<std::string> bulk)
+{
+    auto call = read_posted_call(message, bulk);
+    if (!call) {
+        responder(false, Json(call.error()));
+        return;
+    }
+    m_host.handle_page_call(*this, std::move(call->command), std::move(call->payload),
+                            std::move(responder));
+}
+
+// The parameters (number, lengths) of a bulk message, if it carries them and a file.
+static std::optional<std::pair<std::uint64_t, std::vector<std::uint64_t>>>
+bulk_parameters(WebKitUserMessage* message)
+{
+    auto* parameters = webkit_user_message_get_parameters(message);
+    auto* files = webkit_user_message_get_fd_list(message);
+    if (!parameters || !files || g_unix_fd_list_get_length(files) != 1 ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(bulk_parameters_type)))
+        return std::nullopt;
+    GVariant* number_value = g_variant_get_child_value(parameters, 0);
+    auto number = g_variant_get_uint64(number_value);
+    g_variant_unref(number_value);
+    GVariant* lengths_value = g_variant_get_child_value(parameters, 1);
+    gsize count = 0;
+    auto const* lengths = static_cast<guint64 const*>(
+        g_variant_get_fixed_array(lengths_value, &count, sizeof(guint64)));
+    std::vector<std::uint64_t> sizes(lengths, lengths + count);
+    g_variant_unref(lengths_value);
+    return std::pair { std::uint64_t(number), std::move(sizes) };
+}
+
+void WindowGtk::take_bulk_arguments(WebKitUserMessage* message)
+{
+    auto parameters = bulk_parameters(message);
+    if (!parameters)
+        return;
+    auto& [number, lengths] = *parameters;
+    UniqueFd file(g_unix_fd_list_get(webkit_user_message_get_fd_list(message), 0, nullptr));
+    auto strings = read_bulk_strings(file.get(), lengths);
+    // Unreadable, the strings read as missing: their stand-ins become null.
+    auto kept = strings ? std::move(*strings) : std::vector<std::string>();
+    if (auto waiting = m_calls_waiting_for_bulk.extract(number)) {
+        dispatch_call(waiting.mapped().message.get(), std::move(waiting.mapped().responder), kept);
+        return;
+    }
+    static constexpr std::size_t most_kept = 8;
+    if (m_bulk_arguments.size() == most_kept)
+        m_bulk_arguments.erase(m_bulk_arguments.begin());
+    m_bulk_arguments.insert_or_assign(number, std::move(kept));
+}
+
+gboolean WindowGtk::on_extension_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
+{
+    auto& window = *static_cast<WindowGtk*>(self);
+    std::string_view name = webkit_user_message_get_name(message);
+    if (name == extension_ready_message) {
+        window.m_extension_ready = true;
+        return TRUE;
+    }
+    if (name == bulk_arguments_message) {
+        window.take_bulk_arguments(message);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+Result<std::uint64_t> WindowGtk::send_bulk_answer(std::span<std::string_view const> strings)
+{
+    VERIFY(on_ui_thread());
+    auto file = TRY(write_bulk_strings(strings));
+    std::vector<guint64> lengths;
+    for (auto text : strings)
+        lengths.push_back(text.size());
+    auto number = ++m_last_bulk_answer;
+    auto* lengths_value =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, lengths.data(), lengths.size(), sizeof(guint64));
+    auto* parameters = g_variant_new("(t@at)", guint64(number), lengths_value);
+    int descriptor = file.get();
+    GObjectPtr<GUnixFDList> files(g_unix_fd_list_new_from_array(&descriptor, 1));
+    // The list owns the descriptor now.
+    (void)file.release();
+    auto* message = webkit_user_message_new_with_fd_list(bulk_answer_message, parameters, files.get());
+    webkit_web_view_send_message_to_page(m_view, message, nullptr, nullptr, nullptr);
+    return number;
 }
 
 } // namespace framework::internal

@@ -2,6 +2,7 @@
 
 #include "framework/internal/gobject_ptr.h"
 #include "framework/internal/listener_registry.h"
+#include "framework/internal/page_message.h"
 #include "framework/invocation.h"
 #include "framework/json.h"
 #include "framework/ui_thread.h"
@@ -12,6 +13,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +58,9 @@ struct WebViewSetup {
 // view later (make_widgets), hidden but realized, so the page loads with the window's real
 // viewport. Its operations wait until the pages have loaded (the host's when_pages_loaded), so
 // that no window shows before its page.
-class WindowGtk final : public Window, public std::enable_shared_from_this<WindowGtk> {
+class WindowGtk final : public Window,
+                        public BulkAnswerSink,
+                        public std::enable_shared_from_this<WindowGtk> {
   public:
     // UI thread only. make_widgets() then gives it its GTK window and web view, load() its page.
     static std::shared_ptr<WindowGtk> create(WindowHost& host, WindowDefinition const& definition);
@@ -71,6 +76,8 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     void set_focus() override;
     void set_position(std::int32_t x, std::int32_t y) override;
     void set_size(std::uint32_t width, std::uint32_t height) override;
+    void set_backdrop(std::uint32_t picture) override;
+    void clear_backdrop() override;
     bool is_visible() const override;
 
     // The rest runs on the UI thread only.
@@ -89,6 +96,9 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     // Maximises or restores a window that may be resized and maximised.
     void toggle_maximize();
 
+    bool accepts_bulk_strings() const override { return m_extension_ready; }
+    Result<std::uint64_t> send_bulk_answer(std::span<std::string_view const> strings) override;
+
   private:
     WindowGtk(WindowHost& host, WindowDefinition const& definition);
     void make_window();
@@ -100,6 +110,8 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     // Runs the operation on the UI thread once the pages have loaded, keeping the window alive
     // until then.
     void on_ui(void (*operation)(WindowGtk&));
+    // Calls release after that many seconds if the window is still hidden then.
+    void release_memory_after(guint seconds, void (*release)(WindowGtk&));
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     template <WindowEvent::Kind kind>
@@ -114,6 +126,12 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
                                      WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_page_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                     gpointer self);
+    static gboolean on_extension_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+    // Reads a posted call with the bulk strings it names and hands it to the host.
+    void dispatch_call(JSCValue* message, Invocation::Responder responder,
+                       std::span<std::string> bulk);
+    // The bulk strings a page sent for a call, and the calls that still wait for theirs.
+    void take_bulk_arguments(WebKitUserMessage* message);
 
     WindowHost& m_host;
     WindowDefinition m_definition;
@@ -126,6 +144,16 @@ class WindowGtk final : public Window, public std::enable_shared_from_this<Windo
     bool m_first_load_committed = false;
     bool m_first_load_ended = false;
     GdkRectangle m_geometry {};
+    // The page's extension has announced itself.
+    bool m_extension_ready = false;
+    std::uint64_t m_last_bulk_answer = 0;
+    // Bulk strings and calls that came without the other half, by number; a few at most.
+    struct WaitingCall {
+        GObjectPtr<JSCValue> message;
+        Invocation::Responder responder;
+    };
+    std::map<std::uint64_t, std::vector<std::string>> m_bulk_arguments;
+    std::map<std::uint64_t, WaitingCall> m_calls_waiting_for_bulk;
 };
 
 } // namespace framework::internal

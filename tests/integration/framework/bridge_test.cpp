@@ -75,6 +75,16 @@ void check_report(Json const& report)
                                                 "type must be boolean, but is string")),
                  "invalid");
     checks.equal(report["later"], resolved("из задачи"), "later");
+    checks.equal(report["largeEcho"], true, "large strings in arguments and answers");
+    checks.equal(report["largeAnswerKeys"], Json::array({ "zeta", "text", "alpha" }),
+                 "a large answer's keys in the order the backend wrote them");
+    checks.equal(report["largeAnswerText"], true, "a large answer's text");
+    checks.equal(report["largeRefusal"], true, "a large refusal's text");
+    checks.equal(report["codec"], Json({ { "width", 3 }, { "height", 2 }, { "same", true } }),
+                 "a PNG round trip in native code");
+    checks.equal(report["codecRefusal"],
+                 "Error: Format error decoding Png: unexpected end of file",
+                 "a cut PNG refused with the codec's text");
 
     checks.equal(report["emitted"], resolved(nullptr), "emitted");
     checks.equal(
@@ -90,6 +100,14 @@ bool handle_bridge_command(Invocation& invocation)
     auto const& command = invocation.command();
     if (command == "echo") {
         invocation.resolve(invocation.payload());
+    } else if (command == "large_answer") {
+        auto size = invocation.payload().value("size", 0u);
+        std::string text;
+        while (text.size() < size)
+            text += "ab";
+        invocation.resolve({ { "zeta", 1 }, { "text", std::move(text) }, { "alpha", 2 } });
+    } else if (command == "large_refusal") {
+        invocation.reject(Json(std::string(invocation.payload().value("size", 0u), 'e')));
     } else if (command == "ordered_answer") {
         invocation.resolve({ { "zeta", 1 }, { "alpha", 2 }, { "mid", 3 }, { "beta", 4 } });
     } else if (command == "failing") {

@@ -35,6 +35,8 @@ public:
     {
         record("size " + std::to_string(width) + " " + std::to_string(height));
     }
+    void set_backdrop(std::uint32_t picture) override { record("backdrop " + std::to_string(picture)); }
+    void clear_backdrop() override { record("clear backdrop"); }
     bool is_visible() const override { return m_visible; }
 
     std::vector<std::string> operations() const

@@ -1,5 +1,6 @@
 #include "framework/internal/page_message.h"
 
+#include "framework/internal/bulk_strings.h"
 #include "framework/internal/web_engine.h"
 
 #include "framework/ui_thread.h"
@@ -94,4 +95,48 @@ TEST_F(PageMessage, RefusesMessagesThePageApiDoesNotSend)
         ASSERT_FALSE(call.has_value());
         EXPECT_EQ(call.error(), "The page sent a malformed call");
     }
+}
+
+// Strings of bulk_string_size bytes and more stand as {bulk: index} on the wire and come back
+// from the strings sent beside it; smaller ones stay inline.
+TEST_F(PageMessage, LargeStringsStandAsBulkIndexesAndComeBackFromTheStringsBeside)
+{
+    std::string const large(bulk_string_size, 'A');
+    std::string const just_below(bulk_string_size - 1, 'b');
+    Json const value { { "png", large },
+                       { "small", just_below },
+                       { "list", Json::array({ 1, large + "2" }) } };
+    std::vector<std::string_view> bulk;
+    auto js = to_js_value(m_context.get(), value, &bulk);
+    ASSERT_EQ(bulk.size(), 2u);
+    EXPECT_EQ(bulk[0], large);
+    EXPECT_EQ(bulk[1], large + "2");
+    jsc_context_set_value(m_context.get(), "sent", js.get());
+    // Long inline strings written as their lengths.
+    OwnedBy<char, g_free> shape(jsc_value_to_string(
+        evaluate("JSON.stringify(sent, (key, v) => typeof v === 'string' && v.length > 9 ? "
+                 "v.length : v)")
+            .get()));
+    EXPECT_EQ(std::string(shape.get()),
+              R"({"entries":[["png",{"bulk":0}],["small",)" + std::to_string(just_below.size()) +
+                  R"(],["list",[1,{"bulk":1}]]]})");
+
+    std::vector<std::string> strings { large, large + "2" };
+    EXPECT_EQ(from_js_value(js.get(), strings), value);
+    // An index beyond the strings reads as null.
+    std::vector<std::string> too_few { large };
+    EXPECT_EQ(from_js_value(js.get(), too_few)["list"][1], nullptr);
+}
+
+TEST_F(PageMessage, ReadsTheBulkNumberOfACallWhoseStringsWentAhead)
+{
+    auto message = evaluate(R"(({ command: "save_image", bulk: 7, args: { entries: [
+        ["data", { bulk: 0 }], ["saveAs", false]] } }))");
+    EXPECT_EQ(posted_bulk_number(message.get()), 7u);
+    std::vector<std::string> strings { "image text" };
+    auto call = read_posted_call(message.get(), strings);
+    ASSERT_TRUE(call.has_value()) << call.error();
+    EXPECT_EQ(call->bulk, 7u);
+    EXPECT_EQ(call->payload, Json({ { "data", "image text" }, { "saveAs", false } }));
+    EXPECT_EQ(posted_bulk_number(evaluate(R"(({ command: "x", args: {} }))").get()), std::nullopt);
 }
