@@ -197,28 +197,9 @@ void WindowGtk::show()
     on_ui([](WindowGtk& self) { gtk_widget_show(self.m_window); });
 }
 
-// The drawing library keeps the shared memory of its last large upload to the display server (a
-// frame of a window as large as the screen) until it makes its next upload; a small one first
-// frees what nothing uses any more.
-static void release_upload_memory(GdkWindow* window)
-{
-    constexpr int side = 64; // above the size that the library sends without shared memory
-    auto* target = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, side, side);
-    auto* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
-    auto* context = cairo_create(target);
-    cairo_set_source_surface(context, source, 0, 0);
-    cairo_paint(context);
-    cairo_destroy(context);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(source);
-    cairo_surface_destroy(target);
-}
-
 // What a hidden page let go of goes back to the system soon after: its garbage is collected a
-// second after the window hid, and once the engine has dropped the hidden view's last frame (ten
-// seconds after) the upload memory of that frame is freed too.
-static constexpr guint collect_after_hide_seconds = 1;
-static constexpr guint release_frame_after_hide_seconds = 12;
+// few seconds after the window hid, once the page has dropped what it showed.
+static constexpr guint collect_after_hide_seconds = 5;
 
 void WindowGtk::release_memory_after(guint seconds, void (*release)(WindowGtk&))
 {
@@ -243,13 +224,6 @@ void WindowGtk::hide()
     on_ui([](WindowGtk& self) {
         gtk_widget_hide(self.m_window);
         self.release_memory_after(collect_after_hide_seconds, [](WindowGtk& window) {
-            if (window.m_extension_ready)
-                webkit_web_view_send_message_to_page(
-                    window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),
-                    nullptr, nullptr, nullptr);
-        });
-        self.release_memory_after(release_frame_after_hide_seconds, [](WindowGtk& window) {
-            release_upload_memory(gtk_widget_get_window(window.m_window));
             if (window.m_extension_ready)
                 webkit_web_view_send_message_to_page(
                     window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),

@@ -66,8 +66,12 @@ bool PageBridge::take_message(WebKitUserMessage* message)
 {
     std::string_view name = webkit_user_message_get_name(message);
     if (name == internal::collect_garbage_message) {
-        if (m_global)
+        // Twice: what the first collection finalises (a typed array's buffer, a string that a
+        // wrapper held) goes only with the next.
+        if (m_global) {
             JSGarbageCollect(m_global);
+            JSGarbageCollect(m_global);
+        }
         return true;
     }
     if (name != internal::bulk_answer_message)
