@@ -45,6 +45,11 @@ class ScreenReader {
     ScreenReader(ScreenReader const&) = delete;
     ScreenReader& operator=(ScreenReader const&) = delete;
 
+    // Makes the next read fast: its memory is made and touched now, on both sides of a shared
+    // segment (fresh memory costs more than the read itself), by one read of the screen that
+    // is thrown away. Fails with read_virtual_screen's texts.
+    Result<> prepare();
+
     // Reads the whole virtual desktop. The pixels live in the reader's own buffer and stay valid
     // until the next read or the reader's end. Failures, checked in this order:
     // - no display can be opened: "Нет доступа к экрану";
@@ -54,6 +59,18 @@ class ScreenReader {
     // - the server does not deliver the pixels, or in a layout other than 32-bit B,G,R,x:
     //   "Windows не смогла прочитать экран".
     Result<ScreenPixels> read_virtual_screen();
+
+    // The last read's buffer, writable: what send_picture sends. Empty before a read.
+    std::span<std::uint8_t> last_read_buffer();
+
+    // Sends the last read's buffer, whose pixels must by now be 32-bit B, G, R, x, to the X
+    // server as a pixmap of the desktop's size that windows may show as their background; it
+    // lives until release(), the next picture or the reader's end. Returns its X id. Fails with
+    // "Windows не смогла прочитать экран" when the server refuses it.
+    Result<std::uint32_t> send_picture();
+
+    // Frees the segment, the image buffer and the picture until the next read.
+    void release();
 
   private:
     std::unique_ptr<internal::ScreenConnection> m_connection;

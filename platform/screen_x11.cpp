@@ -7,6 +7,8 @@
 
 #include <X11/extensions/XShm.h>
 
+#include "base/verify.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -29,6 +31,10 @@ struct ScreenConnection {
     std::unique_ptr<ShmSegment> segment;
     BorrowedXImagePtr shm_image;
     XImagePtr plain_image;
+    // The last read: its area and the image it went to.
+    DesktopArea area {};
+    XImage* last_image = nullptr;
+    Pixmap picture = None;
 };
 
 } // namespace internal
@@ -148,35 +154,128 @@ static Result<XImage*> read_plain(internal::ScreenConnection& connection, Deskto
     return connection.plain_image.get();
 }
 
+static Result<> open_connection(std::unique_ptr<internal::ScreenConnection>& connection)
+{
+    if (connection)
+        return {};
+    auto display = internal::open_own_display();
+    if (!display)
+        return fail(no_screen_text);
+    connection = std::make_unique<internal::ScreenConnection>();
+    connection->shm_usable = XShmQueryExtension(display.get());
+    connection->display = std::move(display);
+    return {};
+}
+
+static Result<DesktopArea> current_area(Display* display)
+{
+    Bounds bounds = desktop_bounds(display);
+    TRY(check_desktop_size(bounds.right - bounds.left, bounds.bottom - bounds.top));
+    return DesktopArea { std::int32_t(bounds.left), std::int32_t(bounds.top),
+                         std::uint32_t(bounds.right - bounds.left),
+                         std::uint32_t(bounds.bottom - bounds.top) };
+}
+
+// Reads the area into the shared image where the server takes one, else into a new image.
+static Result<XImage*> read_area(internal::ScreenConnection& connection, DesktopArea const& area)
+{
+    bool shared = false;
+    if (connection.shm_usable)
+        shared = TRY(prepare_shared_image(connection, area));
+    if (shared)
+        return read_shared(connection, area);
+    return read_plain(connection, area);
+}
+
+Result<> ScreenReader::prepare()
+{
+    TRY(open_connection(m_connection));
+    auto area = TRY(current_area(m_connection->display.get()));
+    if (!m_connection->shm_usable)
+        return {};
+    auto* image = TRY(read_area(*m_connection, area));
+    internal::bgrx_rows_to_rgba(reinterpret_cast<std::uint8_t*>(image->data), area.width,
+                                area.height, image->bytes_per_line);
+    return {};
+}
+
 Result<ScreenPixels> ScreenReader::read_virtual_screen()
 {
-    if (!m_connection) {
-        auto display = internal::open_own_display();
-        if (!display)
-            return fail(no_screen_text);
-        m_connection = std::make_unique<internal::ScreenConnection>();
-        m_connection->shm_usable = XShmQueryExtension(display.get());
-        m_connection->display = std::move(display);
-    }
-
-    Bounds bounds = desktop_bounds(m_connection->display.get());
-    TRY(check_desktop_size(bounds.right - bounds.left, bounds.bottom - bounds.top));
-    DesktopArea area { std::int32_t(bounds.left), std::int32_t(bounds.top),
-                       std::uint32_t(bounds.right - bounds.left),
-                       std::uint32_t(bounds.bottom - bounds.top) };
-
-    bool shared = false;
-    if (m_connection->shm_usable)
-        shared = TRY(prepare_shared_image(*m_connection, area));
-    XImage* image = nullptr;
-    if (shared)
-        image = TRY(read_shared(*m_connection, area));
-    else
-        image = TRY(read_plain(*m_connection, area));
-
+    TRY(open_connection(m_connection));
+    auto area = TRY(current_area(m_connection->display.get()));
+    auto* image = TRY(read_area(*m_connection, area));
     auto* pixels = reinterpret_cast<std::uint8_t*>(image->data);
     internal::bgrx_rows_to_rgba(pixels, area.width, area.height, image->bytes_per_line);
+    m_connection->area = area;
+    m_connection->last_image = image;
     return ScreenPixels { area, { pixels, std::size_t(area.width) * area.height * 4 } };
+}
+
+std::span<std::uint8_t> ScreenReader::last_read_buffer()
+{
+    if (!m_connection || !m_connection->last_image)
+        return {};
+    auto const& area = m_connection->area;
+    return { reinterpret_cast<std::uint8_t*>(m_connection->last_image->data),
+             std::size_t(area.width) * area.height * 4 };
+}
+
+static void free_picture(internal::ScreenConnection& connection)
+{
+    if (connection.picture == None)
+        return;
+    XFreePixmap(connection.display.get(), connection.picture);
+    connection.picture = None;
+}
+
+Result<std::uint32_t> ScreenReader::send_picture()
+{
+    VERIFY(m_connection && m_connection->last_image);
+    auto& connection = *m_connection;
+    auto const& area = connection.area;
+    Display* display = connection.display.get();
+    int screen = DefaultScreen(display);
+    free_picture(connection);
+    internal::XErrorTrap trap(display);
+    Pixmap picture = XCreatePixmap(display, DefaultRootWindow(display), area.width, area.height,
+                                   DefaultDepth(display, screen));
+    GC context = XCreateGC(display, picture, 0, nullptr);
+    auto* image = connection.last_image;
+    // The rows are packed by now (see bgrx_rows_to_rgba): the shared image serves as it is when
+    // its rows were packed from the start, else a record of the packed rows goes by the socket.
+    if (image == connection.shm_image.get() && image->bytes_per_line == 4 * image->width) {
+        XShmPutImage(display, picture, context, image, 0, 0, 0, 0, area.width, area.height, False);
+    } else {
+        BorrowedXImagePtr packed(XCreateImage(display, DefaultVisual(display, screen),
+                                              DefaultDepth(display, screen), ZPixmap, 0,
+                                              image->data, area.width, area.height, 32,
+                                              int(4 * area.width)));
+        if (packed)
+            XPutImage(display, picture, context, packed.get(), 0, 0, 0, 0, area.width, area.height);
+    }
+    XFreeGC(display, context);
+    // Another connection shows it: it must exist before this call returns.
+    XSync(display, False);
+    if (trap.failed()) {
+        XFreePixmap(display, picture);
+        XSync(display, False);
+        return fail(unreadable_text);
+    }
+    connection.picture = picture;
+    return std::uint32_t(picture);
+}
+
+void ScreenReader::release()
+{
+    if (!m_connection)
+        return;
+    auto& connection = *m_connection;
+    free_picture(connection);
+    connection.last_image = nullptr;
+    connection.shm_image.reset();
+    connection.segment.reset();
+    connection.plain_image.reset();
+    XSync(connection.display.get(), False);
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -245,4 +246,87 @@ TEST(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
         EXPECT_EQ(pixels.error(), "Нет доступа к экрану");
         EXPECT_TRUE(own_segments().empty());
     }
+}
+
+// The pixmap's pixels as R, G, B, read through a connection of the test's own; nothing when
+// the server has no such pixmap.
+static std::optional<std::vector<Rgb>> pixmap_pixels(std::uint32_t pixmap, Size size)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return std::nullopt;
+    static bool failed;
+    failed = false;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    XImage* image = XGetImage(display, pixmap, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    std::optional<std::vector<Rgb>> pixels;
+    if (image && !failed) {
+        pixels.emplace();
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                auto value = XGetPixel(image, x, y);
+                pixels->push_back({ std::uint8_t(value >> 16), std::uint8_t(value >> 8),
+                                    std::uint8_t(value) });
+            }
+    }
+    if (image)
+        XDestroyImage(image);
+    XCloseDisplay(display);
+    return pixels;
+}
+
+TEST(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
+{
+    ASSERT_TRUE(own_segments().empty());
+    platform::ScreenReader reader;
+    ASSERT_TRUE(reader.prepare().has_value());
+    EXPECT_EQ(own_segments().size(), 1u);
+    // What the screen shows at the read counts, not what it showed when prepared.
+    Size size = paint_root(8);
+    expect_whole_screen(reader, size, 8);
+    EXPECT_EQ(own_segments().size(), 1u);
+}
+
+TEST(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)
+{
+    ASSERT_TRUE(own_segments().empty());
+    Size size = paint_root(9);
+    platform::ScreenReader reader;
+    EXPECT_TRUE(reader.last_read_buffer().empty());
+    ASSERT_TRUE(reader.read_virtual_screen().has_value());
+    auto buffer = reader.last_read_buffer();
+    ASSERT_EQ(buffer.size(), std::size_t(size.width) * size.height * 4);
+    // The caller writes the server's order B, G, R, x: here the pattern of another seed.
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            auto c = pattern(x, y, 10);
+            auto* pixel = &buffer[(std::size_t(y) * size.width + x) * 4];
+            pixel[0] = c.blue;
+            pixel[1] = c.green;
+            pixel[2] = c.red;
+        }
+    auto picture = reader.send_picture();
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    auto pixels = pixmap_pixels(*picture, size);
+    ASSERT_TRUE(pixels.has_value()) << "the picture is not on the server";
+    int wrong = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            auto got = (*pixels)[std::size_t(y) * size.width + x];
+            auto want = pattern(x, y, 10);
+            wrong += got.red != want.red || got.green != want.green || got.blue != want.blue;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the picture differ";
+
+    reader.release();
+    EXPECT_TRUE(own_segments().empty());
+    EXPECT_TRUE(reader.last_read_buffer().empty());
+    EXPECT_FALSE(pixmap_pixels(*picture, size).has_value()) << "the picture outlived the release";
+    // The next read starts over.
+    expect_whole_screen(reader, size, 9);
 }
