@@ -35,9 +35,30 @@ void start_capture(framework::App& app)
     app.runtime().spawn([&app] { capture_task(app); });
 }
 
+// The editor's first frame comes from the display server, the moment the window shows: the
+// capture under the page's veil (see make_capture_backdrop), made while the page decodes it.
+static void give_editor_backdrop(framework::App& app, std::uint64_t read_number)
+{
+    auto picture = app.runtime().run_blocking<std::uint32_t>(
+        [read_number] { return make_capture_backdrop(read_number); });
+    if (!picture)
+        return;
+    framework::post_to_ui([&app, picture = *picture] {
+        // A capture that ended meanwhile has its memory, the picture with it, given back.
+        if (!app.state<State>().capturing.is_set())
+            return;
+        if (auto editor = app.window(manifest::editor_window))
+            editor->set_backdrop(picture);
+    });
+}
+
 void capture_task(framework::App& app)
 {
-    finish_capture(app, app.runtime().run_blocking<ScreenImage>(capture_screen));
+    auto outcome = app.runtime().run_blocking<ScreenImage>(capture_screen);
+    auto read_number = outcome ? outcome->read_number : 0;
+    finish_capture(app, std::move(outcome));
+    if (read_number != 0 && app.state<State>().capturing.is_set())
+        give_editor_backdrop(app, read_number);
 }
 
 std::string capture_failed_text(std::string_view reason)
@@ -82,15 +103,24 @@ void finish_capture(framework::App& app, Result<ScreenImage> outcome)
 
 void close_editor_window(framework::App& app)
 {
-    if (auto editor = app.window(manifest::editor_window))
+    if (auto editor = app.window(manifest::editor_window)) {
         editor->hide();
+        editor->clear_backdrop();
+    }
     auto& state = app.state<State>();
     state.current_capture.clear();
     (void)state.capturing.exchange(false);
     app.plugin<framework::GlobalShortcutPlugin>().resume();
-    // The capture's image, its text and their copies are freed by now; the allocator keeps such
-    // memory for later unless told to give it back.
-    malloc_trim(0);
+    // What the capture used is given back until the next one: the screen's segment and picture,
+    // the encoder's scratch, and the image, its text and their copies freed by now, which the
+    // allocator keeps for later unless told otherwise.
+    app.runtime().spawn([&app, read_number = screen_reads()] {
+        (void)app.runtime().run_blocking<void>([read_number]() -> Result<> {
+            release_capture_memory(read_number);
+            malloc_trim(0);
+            return {};
+        });
+    });
 }
 
 void begin_capture_command(framework::Invocation& invocation)

@@ -232,12 +232,14 @@ TEST_F(CaptureFlow, CloseEditorTwiceChangesNothingTheSecondTime)
     enter_editor(sample_image());
     EXPECT_EQ(call("close_editor"), nullptr);
     auto after_first = editor_operations();
-    EXPECT_EQ(after_first.back(), "hide");
+    EXPECT_EQ(after_first.back(), "clear backdrop");
     EXPECT_EQ(call("close_editor"), nullptr);
-    // Hiding a hidden window again is harmless; nothing else happens.
+    // Hiding a hidden window again and clearing its cleared backdrop are harmless; nothing else
+    // happens.
     auto after_second = editor_operations();
-    ASSERT_EQ(after_second.size(), after_first.size() + 1);
-    EXPECT_EQ(after_second.back(), "hide");
+    ASSERT_EQ(after_second.size(), after_first.size() + 2);
+    EXPECT_EQ(std::vector(after_second.end() - 2, after_second.end()),
+              (Operations { "hide", "clear backdrop" }));
     EXPECT_FALSE(state().capturing.is_set());
     EXPECT_EQ(state().current_capture.copy(), std::nullopt);
     EXPECT_EQ(event_names(), (std::vector<std::string> { "capture-ready" }));
@@ -260,8 +262,8 @@ TEST_F(CaptureFlow, ACaptureFinishingAfterACloseIsStoredButNeverShown)
     EXPECT_EQ(event_names(), (std::vector<std::string> { "capture-ready" }));
     EXPECT_TRUE(state().current_capture.copy().has_value());
     EXPECT_EQ(call("editor_ready"), nullptr);
-    EXPECT_EQ(editor_operations(),
-              (Operations { "hide", "position -1920 -120", "size 3840 1200" }));
+    EXPECT_EQ(editor_operations(), (Operations { "hide", "clear backdrop", "position -1920 -120",
+                                                 "size 3840 1200" }));
 }
 
 TEST_F(CaptureFlow, WithoutAnEditorWindowTheCaptureEndsAndLaterOnesCanStart)

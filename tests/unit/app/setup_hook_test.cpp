@@ -92,7 +92,8 @@ TEST(WindowEvents, ClosingTheEditorIsRefusedAndDropsTheCapture)
     quillmark::on_window_event(app, app.fake_window("editor"),
                                { framework::WindowEvent::Kind::CloseRequested, &request });
     EXPECT_TRUE(request.is_prevented());
-    EXPECT_EQ(app.fake_window("editor").operations(), (std::vector<std::string> { "hide" }));
+    EXPECT_EQ(app.fake_window("editor").operations(),
+              (std::vector<std::string> { "hide", "clear backdrop" }));
     EXPECT_FALSE(state.current_capture.copy().has_value());
     EXPECT_FALSE(state.capturing.is_set());
     EXPECT_TRUE(app.fake_window("main").operations().empty());
