@@ -1,7 +1,6 @@
 // The capture editor: shows the frozen desktop under a veil, lets the user select a region and
 // mark it, and copies or saves the region with its marks.
-import { base64FromBytes } from "./base64.js";
-import { CaptureDecoder, decodeCapture } from "./capture_decode.js";
+import { decodeCapture } from "./capture_decode.js";
 import { icon } from "./icons.js";
 
 const { invoke, listen } = window.pageApi;
@@ -569,201 +568,6 @@ function enableToolbar(enabled) {
   for (const button of toolbar.children) button.disabled = !enabled;
 }
 
-// Table-driven CRC-32 of PNG chunks, eight bytes a step.
-const crcTable = new Uint32Array(8 * 256);
-for (let n = 0; n < 256; n++) {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  crcTable[n] = c;
-}
-for (let n = 0; n < 7 * 256; n++) crcTable[n + 256] = (crcTable[n] >>> 8) ^ crcTable[crcTable[n] & 255];
-
-function crc32(bytes) {
-  const t = crcTable;
-  let crc = ~0;
-  let i = 0;
-  for (; i + 8 <= bytes.length; i += 8) {
-    const a = (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)) ^ crc;
-    crc = t[1792 + (a & 255)] ^ t[1536 + ((a >>> 8) & 255)] ^ t[1280 + ((a >>> 16) & 255)] ^ t[1024 + (a >>> 24)]
-      ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
-  }
-  for (; i < bytes.length; i++) crc = t[(crc ^ bytes[i]) & 255] ^ (crc >>> 8);
-  return ~crc >>> 0;
-}
-
-// The Adler-32 of the image data: each row is its filter type 0 and then its pixels.
-function rowsAdler32(pixels, width, height) {
-  let a = 1;
-  let b = 0;
-  for (let y = 0; y < height; y++) {
-    b += a;
-    const end = 4 * width * (y + 1);
-    for (let i = 4 * width * y; i < end;) {
-      // 5552 bytes is the longest run whose sums cannot overflow before the modulo.
-      const stop = Math.min(end, i + 5552);
-      for (; i < stop; i++) {
-        a += pixels[i];
-        b += a;
-      }
-      a %= 65521;
-      b %= 65521;
-    }
-  }
-  return ((b << 16) | a) >>> 0;
-}
-
-// The fixed codes of deflate for literals and lengths (symbols 0 to 287) and for distances (0 to
-// 29), bit-reversed for a stream written from the lowest bit up.
-const reversed = (code, length) => {
-  let r = 0;
-  for (let i = 0; i < length; i++) r = (r << 1) | ((code >> i) & 1);
-  return r;
-};
-const literalCodes = new Uint16Array(288);
-const literalBits = new Uint8Array(288);
-for (let n = 0; n < 288; n++) {
-  const [first, base, length] = n < 144 ? [0, 0x30, 8] : n < 256 ? [144, 0x190, 9] : n < 280 ? [256, 0, 7] : [280, 0xc0, 8];
-  literalCodes[n] = reversed(base + n - first, length);
-  literalBits[n] = length;
-}
-const lengthBases = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258];
-const lengthExtra = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
-const distanceBases = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
-const distanceExtra = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13];
-
-// A match's length code with its extra bits, and its length in bits, for each byte count.
-const maxMatch = 256; // a multiple of the pixel size
-const storedPixels = 16383; // the most a stored block holds
-const storedStretch = 32; // pixels without repeats from which storing them is cheaper
-const matchCodes = new Uint32Array(maxMatch + 1);
-const matchBits = new Uint8Array(maxMatch + 1);
-for (let length = 3; length <= maxMatch; length++) {
-  const index = lengthBases.findLastIndex((base) => base <= length);
-  matchCodes[length] = literalCodes[257 + index] | ((length - lengthBases[index]) << literalBits[257 + index]);
-  matchBits[length] = literalBits[257 + index] + lengthExtra[index];
-}
-
-function distanceCode(distance) {
-  const index = distanceBases.findLastIndex((base) => base <= distance);
-  return { code: reversed(index, 5) | ((distance - distanceBases[index]) << 5), bits: 5 + distanceExtra[index] };
-}
-
-// The image data (filter type 0 rows) as deflate. Screenshots mostly repeat whole pixels, from
-// the left or from the row above, so those are the only matches looked for, written with the
-// fixed codes: far cheaper than a general search, and a file a third of the uncompressed size or
-// less, which the bridge carries and the backend reads in much less time. A long stretch without
-// repeats (a photo) is stored as it is, which takes less time and room than its fixed codes.
-function deflateRows(pixels, width, height) {
-  const words = new Uint32Array(pixels.buffer, pixels.byteOffset, width * height);
-  const left = distanceCode(4);
-  const up = 4 * width + 1 <= 32768 ? distanceCode(4 * width + 1) : null;
-  // Coded pixels take at most 36 bits, stored ones 32 and the blocks' headers.
-  const out = new Uint8Array(height * (Math.ceil(4.5 * width) + 4) + 16);
-  let at = 0;
-  let bits = 0;
-  let count = 0;
-  const put = (code, length) => {
-    bits |= code << count;
-    count += length;
-    while (count >= 8) {
-      out[at++] = bits & 255;
-      bits >>>= 8;
-      count -= 8;
-    }
-  };
-  const putMatch = (pixelCount, distance) => {
-    for (let length = 4 * pixelCount; length > 0; length -= maxMatch) {
-      const piece = Math.min(length, maxMatch);
-      put(matchCodes[piece], matchBits[piece]);
-      put(distance.code, distance.bits);
-    }
-  };
-  const putLiterals = (first, end) => {
-    for (let i = 4 * first; i < 4 * end; i += 2) {
-      const a = pixels[i];
-      const b = pixels[i + 1];
-      put(literalCodes[a] | (literalCodes[b] << literalBits[a]), literalBits[a] + literalBits[b]);
-    }
-  };
-  // Ends the block of fixed codes, stores the pixels in blocks of at most 65535 bytes and begins
-  // the next block of fixed codes.
-  const putStored = (first, end) => {
-    put(literalCodes[256], literalBits[256]);
-    for (let begin = first; begin < end; begin += storedPixels) {
-      const length = 4 * Math.min(storedPixels, end - begin);
-      put(0, 3);
-      if (count > 0) put(0, 8 - count);
-      out.set([length & 255, length >> 8, ~length & 255, (~length >> 8) & 255], at);
-      out.set(pixels.subarray(4 * begin, 4 * begin + length), at + 4);
-      at += 4 + length;
-    }
-    put(2, 3);
-  };
-  put(2, 3); // a block of fixed codes, not the last
-  for (let y = 0; y < height; y++) {
-    put(literalCodes[0], literalBits[0]); // filter type 0
-    const row = y * width;
-    const above = up && y > 0 ? row - width : -1;
-    const repeats = (i) => (i > row && words[i] === words[i - 1]) || (above >= 0 && words[i] === words[i - width]);
-    for (let i = row, end = row + width; i < end;) {
-      let sameLeft = 0;
-      if (i > row && words[i - 1] === words[i]) {
-        while (i + sameLeft < end && words[i + sameLeft] === words[i]) sameLeft++;
-      }
-      let sameUp = 0;
-      if (above >= 0) {
-        while (i + sameUp < end && words[i + sameUp] === words[i + sameUp - width]) sameUp++;
-      }
-      if (sameUp > 0 && sameUp >= sameLeft) {
-        putMatch(sameUp, up);
-        i += sameUp;
-      } else if (sameLeft > 0) {
-        putMatch(sameLeft, left);
-        i += sameLeft;
-      } else {
-        let stretch = i + 1;
-        while (stretch < end && !repeats(stretch)) stretch++;
-        if (stretch - i >= storedStretch) putStored(i, stretch);
-        else putLiterals(i, stretch);
-        i = stretch;
-      }
-    }
-  }
-  put(literalCodes[256], literalBits[256]);
-  put(3, 3); // the last block: empty, fixed codes
-  put(literalCodes[256], literalBits[256]);
-  if (count > 0) out[at++] = bits & 255;
-  return out.subarray(0, at);
-}
-
-// A PNG file of 8-bit RGBA rows, compressed with deflateRows.
-function encodePng(pixels, width, height) {
-  const data = deflateRows(pixels, width, height);
-  const idat = new Uint8Array(2 + data.length + 4);
-  idat.set([0x78, 0x01]);
-  idat.set(data, 2);
-  new DataView(idat.buffer).setUint32(2 + data.length, rowsAdler32(pixels, width, height));
-  const header = new Uint8Array(13);
-  new DataView(header.buffer).setUint32(0, width);
-  new DataView(header.buffer).setUint32(4, height);
-  header.set([8, 6, 0, 0, 0], 8);
-  const chunks = [["IHDR", header], ["IDAT", idat], ["IEND", new Uint8Array(0)]];
-  const file = new Uint8Array(8 + chunks.reduce((sum, [, body]) => sum + 12 + body.length, 0));
-  const view = new DataView(file.buffer);
-  file.set([137, 80, 78, 71, 13, 10, 26, 10]);
-  let offset = 8;
-  for (const [type, body] of chunks) {
-    view.setUint32(offset, body.length);
-    for (let k = 0; k < 4; k++) file[offset + 4 + k] = type.charCodeAt(k);
-    file.set(body, offset + 8);
-    view.setUint32(offset + 8 + body.length, crc32(file.subarray(offset + 4, offset + 8 + body.length)));
-    offset += 12 + body.length;
-  }
-  return file;
-}
-
-// Image text to bytes and back with the engine's own functions where it has them; engines
-// before them go through binary strings.
 // The region as image text: whole pixels covering the selection, with every finished mark at the
 // width it has on the screen.
 function png() {
@@ -778,7 +582,9 @@ function png() {
   target.drawImage(image, x, y, w, h, 0, 0, w, h);
   target.translate(-x, -y);
   for (const mark of marks) draw(target, mark);
-  return base64FromBytes(encodePng(target.getImageData(0, 0, w, h).data, w, h));
+  const codec = window.pageCodec;
+  if (codec) return codec.encodePng(target.getImageData(0, 0, w, h).data, w, h);
+  return region.toDataURL("image/png").slice("data:image/png;base64,".length);
 }
 
 // The window is hidden by then: the canvases give their pixels back until the next capture sizes
@@ -989,13 +795,12 @@ function showCapture() {
 
 // Shows the stored capture, if there is one; the backend shows the window once it is painted.
 async function load() {
-  const decoder = new CaptureDecoder();
   try {
     const capture = await invoke("get_capture", {});
     if (!capture) return;
     image?.close();
     image = null;
-    image = await decodeCapture(capture.png, decoder);
+    image = await decodeCapture(capture.png);
     showCapture();
     await invoke("editor_ready", {});
   } catch (error) {
@@ -1005,8 +810,6 @@ async function load() {
     } catch (closeError) {
       showTip(String(closeError));
     }
-  } finally {
-    decoder.close();
   }
 }
 

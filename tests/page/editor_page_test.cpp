@@ -101,7 +101,17 @@ TEST(EditorPage, ShowsAndExportsCapturesOnAnEngineWithoutItsOwnBase64Functions)
     expect_scenario_passes("withoutEngineBase64");
 }
 
-TEST(EditorPage, DecodesBandedCapturesInWorkersToTheEnginesPixelsAndFallsBackToTheEngine)
+TEST(EditorPage, DecodesCapturesInNativeCodeToTheEnginesPixels)
 {
     expect_scenario_passes("bandedCaptures");
+}
+
+TEST(EditorPage, VeilsEveryChannelAsTheBackendsFirstFrameDoes)
+{
+    expect_scenario_passes("veilBlend");
+}
+
+TEST(EditorPage, ShowsAndExportsCapturesWithTheEnginesCodecWhereTheNativeOneIsMissing)
+{
+    expect_scenario_passes("withoutNativeCodec");
 }

@@ -345,52 +345,82 @@ async function difference(bitmap, reference) {
 
 const engineDecoded = (text) => createImageBitmap(new Blob([fromBase64(text)], { type: "image/png" }));
 
-// Captures as the backend writes them, in bands, decode in the page's workers to the pixels the
-// engine's own decoder gives them, and the editor shows them; a small capture, a file without
-// the band index and a cut one go to the engine's decoder.
+// Captures as the backend writes them, in bands, decode in native code to the pixels the
+// engine's own decoder gives them, and the editor shows them; a file without the band index
+// decodes too, and what a cut one gives the engine decides.
 async function bandedCaptures(t) {
   await start(t);
-  const { CaptureDecoder, bandLayout, decodeCapture } = await import("./capture_decode.js");
-  const sizes = [[1, 1], [3, 5], [1, 700], [1000, 1], [961, 721]];
+  const { decodeCapture } = await import("./capture_decode.js");
+  t.that(typeof window.pageCodec?.decodePng === "function", "the framework's native codec in the page");
+  const sizes = [[1, 1], [3, 5], [1, 700], [1000, 1], [961, 721], [2560, 1440]];
   for (const [width, height] of sizes) {
     const { text } = await invoke("test_banded_png", { width, height, photo: true });
-    const layout = bandLayout(text);
-    t.check(layout?.bands.reduce((rows, band) => rows + band.rows, 0), height, `${width} x ${height}: the rows of the bands`);
-    for (const workers of [1, 3]) {
-      const decoder = new CaptureDecoder(workers);
-      const bitmap = await decoder.decodeBands(text);
-      decoder.close();
-      t.check(await difference(bitmap, await engineDecoded(text)), null, `${width} x ${height} on ${workers} workers: the pixels`);
-    }
+    t.check(await difference(await decodeCapture(text), await engineDecoded(text)), null, `${width} x ${height}: the pixels`);
   }
-
-  const decoder = new CaptureDecoder();
-  const { text: small } = await invoke("test_banded_png", { width: 961, height: 721, photo: true });
-  t.check(await decoder.decodeBands(small), null, "a small capture: left to the engine");
-  t.check(bandLayout(capture), null, "a file without the band index: no bands");
-  t.check(await decoder.decodeBands(capture), null, "a file without the band index: not decoded in bands");
-  t.check(await difference(await decodeCapture(capture, decoder), await engineDecoded(capture)), null, "a file without the band index: the engine's pixels");
+  t.check(await difference(await decodeCapture(capture), await engineDecoded(capture)), null, "a file without the band index: the engine's pixels");
 
   const { text } = await invoke("test_banded_png", { width: 961, height: 721, photo: true });
-  const { bands } = bandLayout(text);
-  const cut = fromBase64(text).subarray(0, bands[1].end).toBase64();
-  t.check(bandLayout(cut), null, "a file cut after a band: no bands");
-  const outcome = await decodeCapture(cut, decoder).then(() => "decoded", () => "refused");
-  t.check(outcome, await engineDecoded(cut).then(() => "decoded", () => "refused"), "a file cut after a band: as the engine decides");
-  decoder.close();
+  const bytes = fromBase64(text);
+  const cut = bytes.subarray(0, bytes.length >> 1).toBase64();
+  t.that((() => { try { window.pageCodec.decodePng(fromBase64(cut)); } catch (error) { return String(error).includes("Format error decoding Png"); } })(), "a file cut in half: refused by the native codec with its text");
+  const outcome = await decodeCapture(cut).then(() => "decoded", () => "refused");
+  t.check(outcome, await engineDecoded(cut).then(() => "decoded", () => "refused"), "a file cut in half: as the engine decides");
 
   const { text: shown } = await invoke("test_banded_png", { width: captureSize[0], height: captureSize[1] });
   await load(t, shown);
   t.check([30, 300, 700].map((x) => near(seen(x, x / 2), veiled(patternAt(x, x / 2)))), [true, true, true], "the banded capture under the veil");
 
   const { text: large } = await invoke("test_banded_png", { width: 2560, height: 1440, photo: true });
-  const sized = new CaptureDecoder();
-  t.that(sized.workersFor(large).length >= 2, "a large capture: decoded by workers");
-  sized.close();
   await load(t, large);
   const reference = pixelsOf(await engineDecoded(large));
   const at = (x, y) => [...reference.slice(4 * (y * 2560 + x), 4 * (y * 2560 + x) + 4)];
   t.check([[5, 5], [1283, 777], [2550, 1430]].map(([x, y]) => near(seen(x, y), veiled(at(x, y)))), [true, true, true], "the large capture under the veil");
+}
+
+// The backend draws the editor's first frame itself, the capture under the page's veil as the
+// engine blends it: (c × 137) >> 8 for each channel c of an opaque pixel. What the engine does
+// with the editor's own veil, over every channel value.
+async function veilBlend(t) {
+  await start(t);
+  await load(t);
+  const probe = document.createElement("canvas");
+  probe.width = 256;
+  probe.height = 1;
+  const context = probe.getContext("2d", { willReadFrequently: true });
+  const row = context.createImageData(256, 1);
+  for (let c = 0; c < 256; c++) row.data.set([c, 255 - c, (c * 7) & 255, 255], 4 * c);
+  context.putImageData(row, 0, 0);
+  context.fillStyle = "#0007";
+  context.fillRect(0, 0, 256, 1);
+  const veiledRow = context.getImageData(0, 0, 256, 1).data;
+  const wrong = [];
+  for (let i = 0; i < 256 * 4; i++) {
+    if (i % 4 !== 3 && veiledRow[i] !== (row.data[i] * 137) >> 8) wrong.push(i);
+  }
+  t.check(wrong.slice(0, 5), [], "channels the engine veils otherwise");
+  // The capture on the screen side is the same blend.
+  t.check([30, 300, 700].map((x) => seen(x, x / 2).slice(0, 3)), [30, 300, 700].map((x) => patternAt(x, x / 2).slice(0, 3).map((c) => (c * 137) >> 8)), "the capture under the veil, exactly");
+}
+
+// Without the framework's native codec the engine decodes the capture and encodes the export.
+async function withoutNativeCodec(t) {
+  const codec = Object.getOwnPropertyDescriptor(window, "pageCodec");
+  delete window.pageCodec;
+  let data = null;
+  try {
+    await start(t);
+    await load(t);
+    t.check(near(seen(30, 30), veiled(patternAt(30, 30))), true, "the capture under the veil");
+    await t.drag([[100, 100], [200, 150], [300, 250]]);
+    await t.key("ctrl+c");
+    data = (await t.call("copy_image")).args.data;
+  } finally {
+    if (codec) Object.defineProperty(window, "pageCodec", codec);
+  }
+  const image = await decoded(data);
+  t.check([image.width, image.height], [300, 225], "the exported size");
+  t.check([image.at(0, 0), image.at(299, 224)], [patternAt(150, 150), patternAt(449, 374)], "the exported corners");
+  await t.call("close_editor");
 }
 
 // An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
@@ -418,4 +448,4 @@ async function withoutEngineBase64(t) {
   await t.call("close_editor");
 }
 
-export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64, bandedCaptures };
+export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64, bandedCaptures, withoutNativeCodec, veilBlend };

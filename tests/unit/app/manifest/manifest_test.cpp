@@ -58,9 +58,9 @@ TEST(Manifest, EmbedsTheWholePageFolderWithTheSetupPage)
     }
     std::ranges::sort(keys);
     EXPECT_EQ(keys, (std::vector<std::string_view> {
-                        "/base64.js", "/capture_decode.js", "/capture_worker.js", "/editor.html",
-                        "/editor.js", "/hotkey.js", "/icons.js", "/index.html", "/settings.js", "/setup.css",
-                        "/setup.html", "/setup.js", "/style.css" }));
+                        "/base64.js", "/capture_decode.js", "/editor.html", "/editor.js", "/hotkey.js",
+                        "/icons.js", "/index.html", "/settings.js", "/setup.css", "/setup.html",
+                        "/setup.js", "/style.css" }));
 }
 
 TEST(Manifest, GrantsTheDragRegionInBothWindowsAndNoPluginCommands)
