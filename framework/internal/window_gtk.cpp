@@ -198,8 +198,10 @@ void WindowGtk::show()
 }
 
 // What a hidden page let go of goes back to the system soon after: its garbage is collected a
-// few seconds after the window hid, once the page has dropped what it showed.
-static constexpr guint collect_after_hide_seconds = 5;
+// few seconds after the window hid, once the page has dropped what it showed, and again a little
+// later, when nothing on the web process's stack points to it any more (the collector keeps what
+// the stack may still point to; a capture's text sometimes outlived the first round).
+static constexpr guint collect_after_hide_seconds[] = { 5, 15 };
 
 void WindowGtk::release_memory_after(guint seconds, void (*release)(WindowGtk&))
 {
@@ -223,12 +225,13 @@ void WindowGtk::hide()
 {
     on_ui([](WindowGtk& self) {
         gtk_widget_hide(self.m_window);
-        self.release_memory_after(collect_after_hide_seconds, [](WindowGtk& window) {
-            if (window.m_extension_ready)
-                webkit_web_view_send_message_to_page(
-                    window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),
-                    nullptr, nullptr, nullptr);
-        });
+        for (auto seconds : collect_after_hide_seconds)
+            self.release_memory_after(seconds, [](WindowGtk& window) {
+                if (window.m_extension_ready)
+                    webkit_web_view_send_message_to_page(
+                        window.m_view, webkit_user_message_new(collect_garbage_message, nullptr),
+                        nullptr, nullptr, nullptr);
+            });
     });
 }
 

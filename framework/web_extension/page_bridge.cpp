@@ -62,16 +62,28 @@ class MappedFile {
     std::string_view m_bytes;
 };
 
+// The collector also keeps what the thread's stack may still point to: run from the main loop
+// itself, not from deep in a message's handling, whose stack held the page's large strings a
+// moment ago. Twice: what the first collection finalises (a string that a wrapper held) goes
+// only with the next.
+static void collect_garbage_soon(JSGlobalContextRef global)
+{
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer global) -> gboolean {
+            JSGarbageCollect(static_cast<JSGlobalContextRef>(global));
+            JSGarbageCollect(static_cast<JSGlobalContextRef>(global));
+            return G_SOURCE_REMOVE;
+        },
+        const_cast<OpaqueJSContext*>(global), nullptr);
+}
+
 bool PageBridge::take_message(WebKitUserMessage* message)
 {
     std::string_view name = webkit_user_message_get_name(message);
     if (name == internal::collect_garbage_message) {
-        // Twice: what the first collection finalises (a typed array's buffer, a string that a
-        // wrapper held) goes only with the next.
-        if (m_global) {
-            JSGarbageCollect(m_global);
-            JSGarbageCollect(m_global);
-        }
+        if (m_global)
+            collect_garbage_soon(m_global);
         return true;
     }
     if (name != internal::bulk_answer_message)
