@@ -402,38 +402,16 @@ async function veilBlend(t) {
   t.check([30, 300, 700].map((x) => seen(x, x / 2).slice(0, 3)), [30, 300, 700].map((x) => patternAt(x, x / 2).slice(0, 3).map((c) => (c * 137) >> 8)), "the capture under the veil, exactly");
 }
 
-// Without the framework's native codec the engine decodes the capture and encodes the export.
-async function withoutNativeCodec(t) {
-  const codec = Object.getOwnPropertyDescriptor(window, "pageCodec");
-  delete window.pageCodec;
-  let data = null;
-  try {
-    await start(t);
-    await load(t);
-    t.check(near(seen(30, 30), veiled(patternAt(30, 30))), true, "the capture under the veil");
-    await t.drag([[100, 100], [200, 150], [300, 250]]);
-    await t.key("ctrl+c");
-    data = (await t.call("copy_image")).args.data;
-  } finally {
-    if (codec) Object.defineProperty(window, "pageCodec", codec);
-  }
-  const image = await decoded(data);
-  t.check([image.width, image.height], [300, 225], "the exported size");
-  t.check([image.at(0, 0), image.at(299, 224)], [patternAt(150, 150), patternAt(449, 374)], "the exported corners");
-  await t.call("close_editor");
-}
-
-// An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
-// region.
-async function withoutEngineBase64(t) {
-  await start(t);
-  const hidden = [[Uint8Array, "fromBase64"], [Uint8Array.prototype, "toBase64"]].map(([owner, name]) => {
+// Shows a capture and exports a region with the given properties taken away meanwhile.
+async function showAndExportWithout(t, properties) {
+  const hidden = properties.map(([owner, name]) => {
     const property = Object.getOwnPropertyDescriptor(owner, name);
     delete owner[name];
     return () => property && Object.defineProperty(owner, name, property);
   });
   let data = null;
   try {
+    await start(t);
     await load(t);
     t.check(near(seen(30, 30), veiled(patternAt(30, 30))), true, "the capture under the veil");
     await t.drag([[100, 100], [200, 150], [300, 250]]);
@@ -447,5 +425,12 @@ async function withoutEngineBase64(t) {
   t.check([image.at(0, 0), image.at(299, 224)], [patternAt(150, 150), patternAt(449, 374)], "the exported corners");
   await t.call("close_editor");
 }
+
+// Without the framework's native codec the engine decodes the capture and encodes the export.
+const withoutNativeCodec = (t) => showAndExportWithout(t, [[window, "pageCodec"]]);
+
+// An engine without Uint8Array.fromBase64 and toBase64 still shows the capture and exports the
+// region.
+const withoutEngineBase64 = (t) => showAndExportWithout(t, [[Uint8Array, "fromBase64"], [Uint8Array.prototype, "toBase64"]]);
 
 export const scenarios = { selection, placement, marks, markDrags, exportGeometry, saving, withoutEngineBase64, bandedCaptures, withoutNativeCodec, veilBlend };
