@@ -86,6 +86,7 @@ struct Sample {
     double painted_ms = 0;
     double cycle_cpu_ms = 0;
     std::optional<double> pss_after_idle;
+    std::map<std::string, double> after_idle_by_process;
     std::optional<double> painted_after_idle_ms;
     double save_ms = 0;
     std::uintmax_t file_bytes = 0;
@@ -115,14 +116,6 @@ Running start_tool(Session& session, Tool const& tool)
                           poll_interval))
         stop(tool.name + " registered no tray icon within 30 s");
     return { std::move(program), ms_since(start) };
-}
-
-double tree_pss_mib(pid_t root)
-{
-    double total = 0;
-    for (auto const& process : bench::process_tree_memory(root))
-        total += double(process.pss_kib) / 1024;
-    return total;
 }
 
 // Until the tree has used no CPU for a second (at most 20 s).
@@ -310,7 +303,11 @@ Sample run_repetition(Session& session, Tool const& tool)
 
     if (session.idle.count() > 0) {
         std::this_thread::sleep_for(session.idle - 1s);
-        sample.pss_after_idle = tree_pss_mib(root);
+        sample.pss_after_idle = 0;
+        for (auto const& process : bench::process_tree_memory(root)) {
+            *sample.pss_after_idle += double(process.pss_kib) / 1024;
+            sample.after_idle_by_process[process.name] += double(process.pss_kib) / 1024;
+        }
     }
     rest_pointer(session.screen);
     auto after_idle = trigger_until_painted(session, tool, started) - tool.pause_ms;
@@ -363,11 +360,12 @@ void print_row(char const* measure, std::vector<Sample> const& ours,
                 format(fb, unit).c_str(), ratio);
 }
 
-std::string by_process(std::vector<Sample> const& samples)
+std::string by_process(std::vector<Sample> const& samples,
+                       std::map<std::string, double> Sample::*field = &Sample::idle_by_process)
 {
     std::map<std::string, std::vector<double>> values;
     for (auto const& sample : samples)
-        for (auto const& [name, pss] : sample.idle_by_process)
+        for (auto const& [name, pss] : sample.*field)
             values[name].push_back(pss);
     std::string text;
     for (auto& [name, pss] : values) {
@@ -414,6 +412,11 @@ void print_table(Session const& session, std::vector<Tool> const& tools,
               [](Sample const& s) { return double(s.file_bytes); }, "B");
     std::printf("\nidle PSS by process (MiB): %s: %s; %s: %s\n", tools[0].name.c_str(),
                 by_process(ours).c_str(), tools[1].name.c_str(), by_process(peers).c_str());
+    if (session.idle.count() > 0)
+        std::printf("PSS by process %s after closing the editor (MiB): %s: %s; %s: %s\n",
+                    idle_name.c_str(), tools[0].name.c_str(),
+                    by_process(ours, &Sample::after_idle_by_process).c_str(),
+                    tools[1].name.c_str(), by_process(peers, &Sample::after_idle_by_process).c_str());
     std::printf("saved picture: %s %s, %s %s\n", tools[0].name.c_str(),
                 ours.front().file_size_name.c_str(), tools[1].name.c_str(),
                 peers.front().file_size_name.c_str());
