@@ -1,4 +1,5 @@
 #include "tests/e2e/support/clipboard.h"
+#include "tests/e2e/support/compositor.h"
 #include "tests/e2e/support/files.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
@@ -92,11 +93,13 @@ class ProgramCapture : public TrayProgramTest {
 
     // Starts the program in the tray, captures the screen with the hotkey while the pattern
     // shows, and waits until the editor shows the capture under its veil.
-    std::optional<ReadyProgram> capture_the_pattern(std::string const& hotkey = "Print")
+    std::optional<ReadyProgram> capture_the_pattern(std::string const& hotkey = "Print",
+                                                    ProgramOptions options = {})
     {
         std::optional<PatternWindow> pattern;
         pattern.emplace(pattern_left, pattern_top, pattern_width, pattern_height);
-        auto ready = start_ready({ .arguments = { "--tray" } });
+        options.arguments = { "--tray" };
+        auto ready = start_ready(std::move(options));
         if (!ready)
             return ready;
         press_key(hotkey);
@@ -395,6 +398,26 @@ TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)
         << "Ctrl+Alt+H is not held";
     EXPECT_TRUE(is_key_free("Print"));
     auto file = wait_for_file_in(chosen / "handed");
+    ASSERT_TRUE(file);
+    auto image = read_image_file(*file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(differences(*image, selected), "");
+}
+
+// On a compositing desktop the engine takes its other renderer; the editor's first frame, the
+// backdrop from the X server, and the page's frames show the same capture.
+TEST_F(ProgramCapture, UnderACompositorTheEditorShowsTheCaptureVeiledAndSavesTheSelection)
+{
+    Compositor compositor;
+    ASSERT_TRUE(compositor.is_running());
+    auto ready = capture_the_pattern(
+        "Print", { .environment = { { "WEBKIT_DISABLE_DMABUF_RENDERER", std::nullopt } } });
+    ASSERT_TRUE(ready);
+    save_screenshot("editor under a compositor");
+    ASSERT_TRUE(select_in_the_pattern());
+    press_key("ctrl+s");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    auto file = wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
     ASSERT_TRUE(file);
     auto image = read_image_file(*file);
     ASSERT_TRUE(image);
