@@ -1,6 +1,7 @@
 #include "framework/app.h"
 
 #include "framework/internal/app_gtk.h"
+#include "framework/internal/gl_drivers.h"
 #include "framework/ui_thread.h"
 #include "platform/compositing.h"
 
@@ -78,8 +79,10 @@ Result<App*> Builder::build(Context context, int argc, char** argv)
     VERIFY(m_parts);
     // Set before GTK and WebKit start any thread of their own.
     bool const dmabuf_renderer = needs_dmabuf_renderer(context);
-    if (!dmabuf_renderer)
+    if (!dmabuf_renderer) {
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+        internal::keep_gl_drivers_out_of_this_process();
+    }
     // With the older renderer the program draws no GL of its own (the web process renders in its
     // own process), and looking for GL visuals loads the whole GL driver when GTK starts. Only
     // for this start: the programs it starts (a file manager) keep their GL.

@@ -8,6 +8,7 @@
 
 #include "base/verify.h"
 
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gio/gunixfdlist.h>
 
@@ -202,6 +203,8 @@ void WindowGtk::show()
 // later, when nothing on the web process's stack points to it any more (the collector keeps what
 // the stack may still point to; a capture's text sometimes outlived the first round).
 static constexpr guint collect_after_hide_seconds[] = { 5, 15 };
+// What the frames left behind goes back then too (see release_frame_memory).
+static constexpr guint release_frames_after_hide_seconds = 5;
 
 void WindowGtk::release_memory_after(guint seconds, void (*release)(WindowGtk&))
 {
@@ -221,10 +224,43 @@ void WindowGtk::release_memory_after(guint seconds, void (*release)(WindowGtk&))
         [](gpointer data) { delete static_cast<Release*>(data); });
 }
 
+// What a hidden window's frames left behind goes back once the X server is done with the last:
+// - The engine keeps a copy of the page's last frame and drops it some seconds after the view last
+//   drew while hidden; a frame that arrived after the hide was never drawn, and would be kept
+//   until the next capture. The view draws once into a pixel of its own.
+// - The drawing library keeps, beside the window's X surface, an image of the window's size in
+//   memory shared with the X server, through which the frames went, and lets it go only when the
+//   surface changes size. The surface is told of another size and then of its own again.
+// Each is as large as the window: some 32 and 16 MiB at 3840x2160.
+void WindowGtk::release_frame_memory(WindowGtk& window)
+{
+    OwnedBy<cairo_surface_t, cairo_surface_destroy> pixel(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    OwnedBy<cairo_t, cairo_destroy> pixel_context(cairo_create(pixel.get()));
+    // Not gtk_widget_draw(), which draws nothing while the window is hidden.
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window.m_view, "draw", pixel_context.get(), &handled);
+
+    auto* gdk_window = gtk_widget_get_window(window.m_window);
+    gdk_display_sync(gdk_window_get_display(gdk_window));
+    // Outside a frame the toolkit's context draws on the window's own surface.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    OwnedBy<cairo_t, cairo_destroy> context(gdk_cairo_create(gdk_window));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    auto* surface = cairo_get_target(context.get());
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_XLIB)
+        return;
+    int width = cairo_xlib_surface_get_width(surface);
+    int height = cairo_xlib_surface_get_height(surface);
+    cairo_xlib_surface_set_size(surface, width + 1, height);
+    cairo_xlib_surface_set_size(surface, width, height);
+}
+
 void WindowGtk::hide()
 {
     on_ui([](WindowGtk& self) {
         gtk_widget_hide(self.m_window);
+        self.release_memory_after(release_frames_after_hide_seconds, release_frame_memory);
         for (auto seconds : collect_after_hide_seconds)
             self.release_memory_after(seconds, [](WindowGtk& window) {
                 if (window.m_extension_ready)

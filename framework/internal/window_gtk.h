@@ -112,6 +112,8 @@ class WindowGtk final : public Window,
     void on_ui(void (*operation)(WindowGtk&));
     // Calls release after that many seconds if the window is still hidden then.
     void release_memory_after(guint seconds, void (*release)(WindowGtk&));
+    // Gives back the memory of the hidden window's last frames.
+    static void release_frame_memory(WindowGtk& window);
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     template <WindowEvent::Kind kind>

@@ -444,3 +444,49 @@ TEST_F(ProgramCapture, TheEditorCoversTheMonitorsAndTheirPixelsOnly)
     ASSERT_TRUE(image);
     EXPECT_EQ(differences(*image, selected), "");
 }
+
+namespace {
+
+// The mappings of a process whose file names contain a text, with their sizes in bytes.
+std::vector<std::pair<std::string, std::uintmax_t>> mappings_named(pid_t pid, std::string_view part)
+{
+    std::vector<std::pair<std::string, std::uintmax_t>> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(part) == std::string::npos)
+            continue;
+        std::uintmax_t start = 0, end = 0;
+        std::sscanf(line.c_str(), "%jx-%jx", &start, &end);
+        found.emplace_back(line, end - start);
+    }
+    return found;
+}
+
+} // namespace
+
+// The program draws through the X server and leaves GL to the web process; the memory of the
+// editor's frames (the screen's read, the images its frames went through to the X server) goes
+// back soon after the editor closes.
+TEST_F(ProgramCapture, TheProgramLoadsNoGlDriverAndGivesBackTheEditorsFrameMemoryAfterItCloses)
+{
+    auto ready = capture_the_pattern();
+    ASSERT_TRUE(ready);
+    auto pid = ready->program->pid();
+    press_key("Escape");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    auto const frame_bytes =
+        std::uintmax_t(windows().screen_width()) * std::uintmax_t(windows().screen_height()) * 4;
+    auto frame_sized = [&] {
+        std::string held;
+        for (auto const& [line, size] : mappings_named(pid, "/SYSV"))
+            if (size >= frame_bytes)
+                held += line + "\n";
+        return held;
+    };
+    EXPECT_TRUE(test::poll_until([&] { return frame_sized().empty(); }, 20s)) << frame_sized();
+    std::string drivers;
+    for (auto const& [line, size] : mappings_named(pid, "/dri/"))
+        drivers += line + "\n";
+    EXPECT_EQ(drivers, "");
+}
