@@ -66,6 +66,18 @@ fs::path s_folder;
     std::exit(1);
 }
 
+// A tool that did not do what a repetition waited for (the peer now and then shows no tray icon
+// or no editor within 30 s): the repetition is run again, with the tool started afresh.
+struct ToolFailed {
+    std::string why;
+};
+constexpr int attempts_per_repetition = 3;
+
+[[noreturn]] void tool_failed(std::string why)
+{
+    throw ToolFailed { std::move(why) };
+}
+
 // How one tool is started, triggered and saved from.
 struct Tool {
     std::string name;
@@ -114,7 +126,7 @@ Running start_tool(Session& session, Tool const& tool)
     bench::StartedProgram program(tool.start, session.folder / (tool.name + ".log"));
     if (!test::poll_until([&] { return session.host.registrations().size() > before; }, 30s,
                           poll_interval))
-        stop(tool.name + " registered no tray icon within 30 s");
+        tool_failed(tool.name + " registered no tray icon within 30 s");
     return { std::move(program), ms_since(start) };
 }
 
@@ -151,7 +163,7 @@ double trigger_until_painted(Session& session, Tool const& tool,
                        screen.probes_match(tool.overlay, tolerance);
             },
             30s, poll_interval))
-        stop(tool.name + "'s editor was not painted within 30 s");
+        tool_failed(tool.name + "'s editor was not painted within 30 s");
     return ms_since(start);
 }
 
@@ -159,7 +171,7 @@ void wait_until_closed(Session& session, Tool const& tool)
 {
     if (!test::poll_until([&] { return !session.screen.full_screen_window_viewable(); }, 30s,
                           poll_interval))
-        stop(tool.name + "'s editor did not close within 30 s");
+        tool_failed(tool.name + "'s editor did not close within 30 s");
 }
 
 void close_editor(Session& session, Tool const& tool)
@@ -177,7 +189,7 @@ void record_overlay(Session& session, Tool& tool)
     auto started = tool.trigger(session.screen, session.folder.path());
     if (!test::poll_until([&] { return session.screen.full_screen_window_viewable(); }, 30s,
                           poll_interval))
-        stop(tool.name + " showed no editor within 30 s");
+        tool_failed(tool.name + " showed no editor within 30 s");
     // Settled: at least 3 s after the trigger and unchanged for a second (a loaded machine may
     // take longer to paint).
     std::this_thread::sleep_for(overlay_settle);
@@ -251,7 +263,7 @@ void save_whole_screen(Session& session, Tool const& tool, Sample& sample)
         },
         30s, poll_interval);
     if (!selected)
-        stop(tool.name + " showed no whole-screen selection within 30 s");
+        tool_failed(tool.name + " showed no whole-screen selection within 30 s");
     std::this_thread::sleep_for(300ms);
     for (auto const& entry : fs::directory_iterator(tool.save_folder))
         fs::remove(entry.path());
@@ -273,7 +285,7 @@ void save_whole_screen(Session& session, Tool const& tool, Sample& sample)
                 return false;
             },
             60s, poll_interval))
-        stop(tool.name + " saved no PNG file within 60 s");
+        tool_failed(tool.name + " saved no PNG file within 60 s");
     sample.save_ms = ms_since(start);
     sample.file_size_name = png_size_name(*saved);
     wait_until_closed(session, tool);
@@ -502,13 +514,25 @@ int main(int argc, char** argv)
     s_folder = session.folder.path();
     show_wallpaper(session);
     auto tools = make_tools(session);
+    // The programs of a failed attempt have ended by the time the next one starts.
+    auto with_attempts = [](auto&& run) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return run();
+            } catch (ToolFailed const& failed) {
+                if (attempt == attempts_per_repetition)
+                    stop(failed.why);
+                std::fprintf(stderr, "side_by_side_bench: %s; again\n", failed.why.c_str());
+            }
+        }
+    };
     for (auto& tool : tools)
-        record_overlay(session, tool);
+        with_attempts([&] { record_overlay(session, tool); });
 
     std::vector<std::vector<Sample>> samples(tools.size());
     for (int repetition = 0; repetition < session.repetitions; ++repetition)
         for (std::size_t t = 0; t < tools.size(); ++t) {
-            auto sample = run_repetition(session, tools[t]);
+            auto sample = with_attempts([&] { return run_repetition(session, tools[t]); });
             std::printf("%d %-10s tray %6.0f ms  painted %6.0f ms  cycle CPU %6.0f ms  idle PSS "
                         "%5.0f MiB  save %6.0f ms  %9ju B\n",
                         repetition + 1, tools[t].name.c_str(), sample.tray_ms, sample.painted_ms,
