@@ -119,6 +119,20 @@ class ProgramCapture : public TrayProgramTest {
         return veiled ? ready : std::nullopt;
     }
 
+    // Saves with Ctrl+S and checks that the default screenshots folder gets the selection's
+    // pixels.
+    void save_and_check_the_selection()
+    {
+        press_key("ctrl+s");
+        ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+        auto file =
+            wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
+        ASSERT_TRUE(file);
+        auto image = read_image_file(*file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(differences(*image, selected), "");
+    }
+
     // Drags out the selection over the pattern and waits until it shows clear of the veil. Its
     // upper half is looked at, inside the dashed border: the toolbar's shadow below the
     // selection reaches into its lower part.
@@ -415,13 +429,7 @@ TEST_F(ProgramCapture, UnderACompositorTheEditorShowsTheCaptureVeiledAndSavesThe
     ASSERT_TRUE(ready);
     save_screenshot("editor under a compositor");
     ASSERT_TRUE(select_in_the_pattern());
-    press_key("ctrl+s");
-    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
-    auto file = wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
-    ASSERT_TRUE(file);
-    auto image = read_image_file(*file);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(differences(*image, selected), "");
+    save_and_check_the_selection();
 }
 
 TEST_F(ProgramCapture, TheEditorCoversTheMonitorsAndTheirPixelsOnly)
@@ -436,13 +444,7 @@ TEST_F(ProgramCapture, TheEditorCoversTheMonitorsAndTheirPixelsOnly)
     auto ready = capture_the_pattern();
     ASSERT_TRUE(ready);
     ASSERT_TRUE(select_in_the_pattern());
-    press_key("ctrl+s");
-    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
-    auto file = wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
-    ASSERT_TRUE(file);
-    auto image = read_image_file(*file);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(differences(*image, selected), "");
+    save_and_check_the_selection();
 }
 
 namespace {
