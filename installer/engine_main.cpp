@@ -2,6 +2,7 @@
 
 #include "installer/command_line.h"
 #include "installer/desktop_user.h"
+#include "installer/engine_role.h"
 #include "installer/install_sequence.h"
 #include "installer/machine_registry.h"
 #include "installer/payload.h"
@@ -134,28 +135,30 @@ int engine_main(int argc, char** argv)
     auto own_path = platform::own_program_path();
     if (!own_path)
         return failed(own_path.error(), kind);
+    auto role = engine_role(*own_path);
+    if (!role)
+        return failed(role.error(), kind);
     if (::geteuid() != 0) {
         // The whole payload is checked before anybody is asked for a password for it.
-        if (auto payload = read_payload(*own_path); !payload)
-            return failed(payload.error(), kind);
+        if (*role == EngineRole::Package) {
+            if (auto payload = read_payload(*own_path); !payload)
+                return failed(payload.error(), kind);
+        }
         return run_elevated(*own_path, arguments, kind);
     }
 
     auto user = DesktopUser::find();
     adopt_display(user);
-    auto is_package = carries_payload(*own_path);
-    if (!is_package)
-        return failed(is_package.error(), kind);
-    if (!*is_package)
+    if (*role == EngineRole::Uninstaller)
         return run_uninstaller(command_line, *own_path, user);
 
     // Before the payload is unpacked, and before any thread.
     auto runtime = command_line.modes.update ? RuntimeCheck::skipped() : RuntimeCheck::start();
     // The whole payload is checked before anything is written.
     auto payload = read_payload(*own_path);
-    if (!payload || !*payload)
-        return failed(payload ? damaged_package_text() : payload.error(), kind);
-    auto code = run_package(command_line, **payload, user, runtime);
+    if (!payload)
+        return failed(payload.error(), kind);
+    auto code = run_package(command_line, *payload, user, runtime);
     if (command_line.modes.update)
         remove_updater_copy(*own_path, user);
     return code;

@@ -182,7 +182,7 @@ std::optional<SequenceOutcome> program_section(InstallRun const& run, InstallCho
         files.push_back({ product::main_program_file, packed_program->bytes, 0755 });
     if (auto const* icon = run.payload.file(packed::icon))
         files.push_back({ product::icon_file, icon->bytes, 0644 });
-    files.push_back({ product::uninstaller_file, run.payload.engine(), 0755 });
+    files.push_back({ product::uninstaller_file, run.payload.uninstaller(), 0755 });
     for (auto const& file : files) {
         auto path = platform::join_path(folder, file.name);
         sink.set_status("Извлечение: " + std::string(file.name));

@@ -64,6 +64,14 @@ std::string registered_main_binary_name()
     return text_value(*key, "MainBinaryName").value_or("");
 }
 
+std::string registered_uninstall_command()
+{
+    auto key = machine_key(product::uninstall_key, RegistryAccess::Read);
+    if (!key)
+        return "";
+    return text_value(*key, "UninstallString").value_or("");
+}
+
 void write_uninstall_entry(std::string const& folder, std::uint32_t estimated_size_kb)
 {
     auto key = machine_key(product::uninstall_key, RegistryAccess::Full);

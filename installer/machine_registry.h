@@ -20,6 +20,9 @@ void register_install_folder(std::string const& folder);
 // The uninstall entry's "MainBinaryName" as it stands now ("" when missing).
 std::string registered_main_binary_name();
 
+// The uninstall entry's "UninstallString" as it stands now ("" when missing).
+std::string registered_uninstall_command();
+
 // Writes the uninstall entry's values in their order: "MainBinaryName", "DisplayName",
 // "DisplayIcon", "DisplayVersion", "Publisher", "InstallLocation", "UninstallString",
 // "NoModify", "NoRepair", then "EstimatedSize".

@@ -1,17 +1,12 @@
 #include "installer/payload.h"
 
 #include "platform/files.h"
-#include "platform/os_error.h"
 
 #include <lzma.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace installer {
 
@@ -20,6 +15,9 @@ namespace {
 constexpr std::string_view trailer_magic = "QMPKG\x01\r\n";
 constexpr std::string_view index_magic = "QMFILES1";
 constexpr std::size_t trailer_size = 8 * 7;
+// The uninstaller's mark: the magic, then the engine's size and CRC-64.
+constexpr std::string_view mark_magic = "QMUNI\x01\r\n";
+constexpr std::size_t mark_size = 8 * 3;
 constexpr std::uint32_t dictionary_size = 8u << 20;
 
 void put_u64(std::vector<std::uint8_t>& out, std::uint64_t value)
@@ -107,6 +105,25 @@ std::optional<Trailer> read_trailer(std::span<std::uint8_t const> file)
         trailer.layout.stream_size != body - trailer.layout.engine_size)
         return std::nullopt;
     return trailer;
+}
+
+// Whether the file is the engine of program_length bytes followed by its whole, unaltered mark.
+bool is_marked_uninstaller(std::span<std::uint8_t const> file, std::size_t program_length)
+{
+    if (file.size() != program_length + mark_size)
+        return false;
+    auto mark = file.subspan(program_length);
+    if (!std::equal(mark_magic.begin(), mark_magic.end(), mark.begin()))
+        return false;
+    Reader reader(mark.subspan(mark_magic.size()));
+    auto engine_size = reader.number(8);
+    auto engine_crc = reader.number(8);
+    return engine_size == program_length && engine_crc == crc64(file.first(program_length));
+}
+
+std::span<std::uint8_t const> bytes_of(std::string const& text)
+{
+    return { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() };
 }
 
 Result<std::vector<std::uint8_t>> decompressed(std::span<std::uint8_t const> stream,
@@ -200,7 +217,8 @@ std::optional<std::vector<PackedFile>> files_of(std::span<std::uint8_t const> co
 } // namespace
 
 Payload::Payload(std::vector<std::uint8_t> engine, std::vector<PackedFile> files)
-    : m_engine(std::move(engine)), m_files(std::move(files))
+    : m_engine(std::move(engine)), m_uninstaller(marked_uninstaller(m_engine)),
+      m_files(std::move(files))
 {
 }
 
@@ -245,38 +263,36 @@ std::optional<PackageLayout> package_layout(std::span<std::uint8_t const> bytes)
     return trailer->layout;
 }
 
-Result<bool> carries_payload(std::string const& program_path)
+std::vector<std::uint8_t> marked_uninstaller(std::span<std::uint8_t const> engine)
 {
-    // The program headers follow the ELF header at the start of the file; the section header
-    // table's place is in the ELF header itself.
-    std::vector<std::uint8_t> start(64 * 1024);
-    int fd = ::open(program_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(platform::last_os_error_text());
-    struct stat status;
-    auto count = ::fstat(fd, &status) == 0 ? ::pread(fd, start.data(), start.size(), 0) : -1;
-    auto error = errno;
-    ::close(fd);
-    if (count < 0)
-        return fail(platform::os_error_text(error));
-    start.resize(static_cast<std::size_t>(count));
-    auto program_length = elf_program_length(start);
-    auto size = static_cast<std::size_t>(status.st_size);
-    if (!program_length || *program_length > size)
-        return fail(damaged_package_text());
-    return *program_length < size;
+    std::vector<std::uint8_t> uninstaller(engine.begin(), engine.end());
+    uninstaller.insert(uninstaller.end(), mark_magic.begin(), mark_magic.end());
+    put_u64(uninstaller, engine.size());
+    put_u64(uninstaller, crc64(engine));
+    return uninstaller;
 }
 
-Result<std::optional<Payload>> read_payload(std::string const& program_path)
+Result<ProgramKind> program_kind(std::string const& program_path)
 {
     auto text = TRY(platform::read_file(program_path));
-    std::span<std::uint8_t const> file(reinterpret_cast<std::uint8_t const*>(text.data()),
-                                       text.size());
+    auto file = bytes_of(text);
     auto program_length = elf_program_length(file);
     if (!program_length || *program_length > file.size())
         return fail(damaged_package_text());
     if (*program_length == file.size())
-        return std::optional<Payload>();
+        return ProgramKind::BareEngine;
+    if (is_marked_uninstaller(file, *program_length))
+        return ProgramKind::Uninstaller;
+    return ProgramKind::Package;
+}
+
+Result<Payload> read_payload(std::string const& program_path)
+{
+    auto text = TRY(platform::read_file(program_path));
+    auto file = bytes_of(text);
+    auto program_length = elf_program_length(file);
+    if (!program_length || *program_length >= file.size())
+        return fail(damaged_package_text());
 
     auto trailer = read_trailer(file);
     if (!trailer || trailer->layout.engine_size != *program_length)
@@ -291,12 +307,14 @@ Result<std::optional<Payload>> read_payload(std::string const& program_path)
     auto files = files_of(content);
     if (!files)
         return fail(damaged_package_text());
-    return std::optional<Payload>(Payload({ engine.begin(), engine.end() }, std::move(*files)));
+    return Payload({ engine.begin(), engine.end() }, std::move(*files));
 }
 
 Result<std::vector<std::uint8_t>> build_package(std::span<std::uint8_t const> engine,
                                                 std::vector<PackedFile> const& files)
 {
+    if (elf_program_length(engine) != engine.size())
+        return fail("the engine is not an ELF program alone");
     auto content = content_of(files);
     auto stream = TRY(compressed(content));
     std::vector<std::uint8_t> package(engine.begin(), engine.end());

@@ -11,8 +11,9 @@
 
 // The package file is the engine program followed by its payload: one solid LZMA stream that
 // holds an index and every packed file, then a fixed trailer with the sizes and checksums of
-// the engine, the stream and the unpacked content. The engine program alone, without payload,
-// is the uninstaller.
+// the engine, the stream and the unpacked content. The uninstaller is the engine program
+// followed by a mark of its own (its size and checksum), which an install writes: a package
+// cut short at the engine's end carries no mark and is no uninstaller.
 
 namespace installer {
 
@@ -36,26 +37,41 @@ class Payload {
   public:
     Payload(std::vector<std::uint8_t> engine, std::vector<PackedFile> files);
 
-    // The engine program alone: the uninstaller's bytes.
+    // The engine program alone, as a package starts with it.
     std::span<std::uint8_t const> engine() const { return m_engine; }
+    // The uninstaller's bytes: the engine with its mark.
+    std::span<std::uint8_t const> uninstaller() const { return m_uninstaller; }
     // A packed file, or nothing when the package holds none of that name.
     PackedFile const* file(std::string_view name) const;
 
   private:
     std::vector<std::uint8_t> m_engine;
+    std::vector<std::uint8_t> m_uninstaller;
     std::vector<PackedFile> m_files;
 };
 
-// Reads a program file of the engine. Nothing when it is the engine alone (the uninstaller);
-// the payload when one follows the program and every checksum holds. Fails with
-// damaged_package_text() when anything follows the program that is not a whole, unaltered
-// payload, and with the system's text when the file cannot be read. Nothing is written.
-Result<std::optional<Payload>> read_payload(std::string const& program_path);
+// Reads a package file: the payload that follows the program, when every checksum holds. Fails
+// with damaged_package_text() when the file is not the engine followed by a whole, unaltered
+// payload (the uninstaller and the engine alone included), and with the system's text when the
+// file cannot be read. Nothing is written.
+Result<Payload> read_payload(std::string const& program_path);
 
-// Whether something follows the ELF program in the file at program_path, as a package's payload
-// does; only the file's start is read. Fails with the system's text when the file cannot be
-// read, and with damaged_package_text() when it does not start with a whole program.
-Result<bool> carries_payload(std::string const& program_path);
+// What a program file of the engine is, by what follows the ELF program in it.
+enum class ProgramKind {
+    // Something that is not the uninstaller's mark: a package, when read_payload() takes it.
+    Package,
+    // The engine followed by its whole, unaltered mark.
+    Uninstaller,
+    // The engine with nothing after it: a package cut short at the engine's end, or the
+    // uninstaller as installs made before it carried a mark wrote it.
+    BareEngine,
+};
+// Fails with the system's text when the file cannot be read, and with damaged_package_text()
+// when it does not start with a whole program.
+Result<ProgramKind> program_kind(std::string const& program_path);
+
+// The uninstaller of an engine program: the engine followed by its mark.
+std::vector<std::uint8_t> marked_uninstaller(std::span<std::uint8_t const> engine);
 
 // "Пакет установки повреждён или загружен не полностью. Загрузите его заново."
 std::string damaged_package_text();
@@ -63,7 +79,8 @@ std::string damaged_package_text();
 // A package file: the engine program, then the payload of files (in that order). The stream is
 // LZMA ("lzma_alone") with dictionary 8 MiB, lc 3, lp 0, pb 2 and otherwise the settings of
 // xz's default preset 6, as "xz --format=lzma --lzma1=preset=6,dict=8MiB,lc=3,lp=0,pb=2" makes
-// it. Fails with liblzma's complaint.
+// it. Fails with liblzma's complaint, and when engine is not an ELF program with nothing after
+// it (a package of an uninstaller would never read).
 Result<std::vector<std::uint8_t>> build_package(std::span<std::uint8_t const> engine,
                                                 std::vector<PackedFile> const& files);
 

@@ -85,10 +85,15 @@ TEST_F(SilentInstall, WritesTheProgramTheRegistryValuesInOrderAndTheLaunchers)
                       std::filesystem::perms::all,
                   std::filesystem::perms(0755));
         EXPECT_EQ(content(folder / "quillmark.png").substr(1, 3), "PNG");
-        // The uninstaller is the engine alone.
-        auto uninstaller = content(folder / "uninstall");
-        EXPECT_FALSE(uninstaller.empty());
-        EXPECT_EQ(uninstaller, content(package_path()).substr(0, uninstaller.size()));
+        // The uninstaller is the package's engine with the uninstaller's mark.
+        auto package = content(package_path());
+        auto layout = installer::package_layout(
+            std::span(reinterpret_cast<std::uint8_t const*>(package.data()), package.size()));
+        ASSERT_TRUE(layout);
+        auto uninstaller = installer::marked_uninstaller(std::span(
+            reinterpret_cast<std::uint8_t const*>(package.data()), layout->engine_size));
+        EXPECT_EQ(content(folder / "uninstall"),
+                  std::string(uninstaller.begin(), uninstaller.end()));
         EXPECT_EQ(std::vector<path>(std::filesystem::directory_iterator(folder), {}).size(), 3u)
             << "nothing but the three files, no file half written beside them";
 

@@ -37,18 +37,18 @@ class WithoutWebKit : public Sandbox {
     static path package_with_bootstrapper(std::string const& script)
     {
         auto payload = installer::read_payload(package_path());
-        EXPECT_TRUE(payload && *payload);
+        EXPECT_TRUE(payload) << payload.error();
         std::vector<installer::PackedFile> files;
         for (auto name : { installer::packed::main_program, installer::packed::icon,
                            installer::packed::wizard_picture }) {
-            if (auto const* file = (*payload)->file(name))
+            if (auto const* file = payload->file(name))
                 files.push_back(*file);
         }
         auto body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > /mnt/bootstrapper-ran\n" + script + "\n";
         files.push_back({ .name = std::string(installer::packed::runtime_bootstrapper),
                           .mode = 0755,
                           .bytes = { body.begin(), body.end() } });
-        auto package = installer::build_package((*payload)->engine(), files);
+        auto package = installer::build_package(payload->engine(), files);
         EXPECT_TRUE(package) << package.error();
         path file = "/mnt/package.run";
         std::ofstream(file, std::ios::binary)

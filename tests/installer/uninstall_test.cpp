@@ -1,6 +1,7 @@
 // The installed uninstaller run without its confirm page: what it removes, and what it leaves.
 #include "tests/installer/sandbox.h"
 
+#include "installer/payload.h"
 #include "platform/process_as_user.h"
 #include "platform/process_scan.h"
 #include "platform/registry.h"
@@ -143,4 +144,77 @@ TEST_F(Uninstall, ThatCannotCloseTheRunningProgramRemovesNothing)
     EXPECT_TRUE(std::filesystem::exists(uninstaller));
     EXPECT_TRUE(std::filesystem::exists(menu_entry()));
     EXPECT_TRUE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+}
+
+TEST_F(Uninstall, APackageOrUninstallerCutShortIsDamagedAndRemovesNothing)
+{
+    auto const package = content(package_path());
+    auto const engine_size = installer::elf_program_length(
+        std::span(reinterpret_cast<std::uint8_t const*>(package.data()), package.size()));
+    ASSERT_TRUE(engine_size);
+    auto const installed = content(uninstaller);
+    auto write_program = [](path const& file, std::string const& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+        std::filesystem::permissions(file, std::filesystem::perms(0755));
+    };
+    struct Case {
+        char const* what;
+        std::string bytes;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        { "the package cut at the engine's end", package.substr(0, *engine_size), { "/S" } },
+        { "the same for the install folder", package.substr(0, *engine_size),
+          { "/S", "_?=/opt/Quillmark" } },
+        { "the package cut one byte short of the engine's end",
+          package.substr(0, *engine_size - 1), { "/S" } },
+        { "the package cut one byte past the engine", package.substr(0, *engine_size + 1),
+          { "/S" } },
+        { "the package cut 24 bytes past the engine", package.substr(0, *engine_size + 24),
+          { "/S" } },
+        { "the package cut inside its trailer", package.substr(0, package.size() - 20), { "/S" } },
+        { "the uninstaller cut inside its mark", installed.substr(0, installed.size() - 1),
+          { "/S", "_?=/opt/Quillmark" } },
+        { "the uninstaller cut one byte past the engine", installed.substr(0, *engine_size + 1),
+          { "/S", "_?=/opt/Quillmark" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + testing::PrintToString(c.arguments));
+        write_program("/mnt/tmp/quillmark-2.1.0-linux-x86_64.run", c.bytes);
+        auto done = run("/mnt/tmp/quillmark-2.1.0-linux-x86_64.run", c.arguments);
+        EXPECT_EQ(done.exit_code, 2);
+        EXPECT_EQ(done.errors,
+                  "Пакет установки повреждён или загружен не полностью. Загрузите его заново.\n");
+        for (auto const* file : { "quillmark", "quillmark.png", "uninstall" })
+            EXPECT_TRUE(std::filesystem::exists(path("/opt/Quillmark") / file)) << file;
+        EXPECT_TRUE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+        EXPECT_EQ(registry_section(user_registry(), run_key).size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(autostart_entry()));
+        EXPECT_TRUE(std::filesystem::exists(menu_entry()));
+        EXPECT_TRUE(std::filesystem::exists(desktop_entry()));
+    }
+}
+
+TEST_F(Uninstall, AnUnmarkedUninstallerOfAnEarlierInstallRemovesItsInstallationOnly)
+{
+    // Installs made before the uninstaller carried its mark wrote the engine alone.
+    auto const package = content(package_path());
+    auto const layout = installer::package_layout(
+        std::span(reinterpret_cast<std::uint8_t const*>(package.data()), package.size()));
+    ASSERT_TRUE(layout);
+    std::ofstream(uninstaller, std::ios::binary | std::ios::trunc)
+        << package.substr(0, layout->engine_size);
+
+    // A copy of it elsewhere is no uninstaller: such a file is a download cut short.
+    std::filesystem::copy_file(uninstaller, "/mnt/tmp/uninstall");
+    auto copy = run("/mnt/tmp/uninstall", { "/S", "_?=/opt/Quillmark" });
+    EXPECT_EQ(copy.exit_code, 2);
+    EXPECT_TRUE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+
+    auto done = run(uninstaller, { "/S" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark/quillmark"));
+    EXPECT_FALSE(std::filesystem::exists(uninstaller));
+    EXPECT_FALSE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+    EXPECT_FALSE(std::filesystem::exists(autostart_entry()));
 }
