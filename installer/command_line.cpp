@@ -133,10 +133,4 @@ CommandLine scan_command_line(std::string_view command_line)
     return scanned;
 }
 
-bool is_valid_install_folder(std::string_view folder)
-{
-    return folder.starts_with('/') && folder.find_first_not_of('/') != std::string_view::npos &&
-           folder.find_first_of("\"\r\n") == std::string_view::npos;
-}
-
 } // namespace installer

@@ -35,8 +35,4 @@ struct CommandLine {
 // "/NS", "/UPDATE", "/R" and "/ARGS" by option_value's rules.
 CommandLine scan_command_line(std::string_view command_line);
 
-// A folder the package can install into or remove from: absolute, not the root folder, and
-// without a double quote, a line feed or a carriage return.
-bool is_valid_install_folder(std::string_view folder);
-
 } // namespace installer

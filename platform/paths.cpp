@@ -1,10 +1,26 @@
 #include "platform/paths.h"
 
+#include "base/split.h"
+
 namespace platform {
 
 bool is_absolute_path(std::string_view path)
 {
     return path.starts_with('/');
+}
+
+bool is_separate_folder_path(std::string_view path)
+{
+    if (!is_absolute_path(path) || path.find_first_of("\"\n\r") != std::string_view::npos)
+        return false;
+    bool named = false;
+    for (auto segment : split_records(path.substr(1), '/')) {
+        // A ".." segment could climb to the root, or anywhere through a link.
+        if (segment == "..")
+            return false;
+        named = named || (!segment.empty() && segment != ".");
+    }
+    return named;
 }
 
 std::string join_path(std::string_view folder, std::string_view name)

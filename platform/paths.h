@@ -9,6 +9,13 @@ namespace platform {
 // A path is absolute when it starts with "/".
 bool is_absolute_path(std::string_view path);
 
+// Whether path names a folder of its own in full, as a folder to install into or keep files in
+// must: absolute, without ".." segments, and with at least one name once its "." and empty segments
+// are dropped (so "/", "//", "/." and "/.//." name the root, which is no folder of its own);
+// and without '"', line feeds or carriage returns, which a folder in a quoted command line or a
+// launcher cannot hold. The path itself is not changed, nor the file system asked.
+bool is_separate_folder_path(std::string_view path);
+
 // folder + "/" + name; no "/" is added when folder already ends in one, and an empty folder
 // gives name alone.
 std::string join_path(std::string_view folder, std::string_view name);

@@ -1,6 +1,7 @@
 #include "setup/validation.h"
 
 #include "framework/hotkey.h"
+#include "platform/paths.h"
 
 namespace quillmark_setup {
 
@@ -14,15 +15,10 @@ static std::string hotkey_refused_text()
     return "Эта клавиша не поддерживается.";
 }
 
-bool is_acceptable_folder(std::string_view path)
-{
-    return path.starts_with('/') && path.find_first_not_of('/') != std::string_view::npos &&
-           path.find_first_of("\"\n\r") == std::string_view::npos;
-}
-
 Result<> validate_choices(Choices const& choices)
 {
-    if (!is_acceptable_folder(choices.install) || !is_acceptable_folder(choices.folder))
+    if (!platform::is_separate_folder_path(choices.install) ||
+        !platform::is_separate_folder_path(choices.folder))
         return fail(folder_refused_text());
     if (!framework::parse_hotkey(choices.hotkey))
         return fail(hotkey_refused_text());

@@ -73,10 +73,13 @@ function read() {
   choices.telemetry = telemetryToggle.checked;
 }
 
-// An absolute path: "/" and at least one more character, none of them a line break or a double
-// quote. The backend checks again with its own rules.
+// A full path to a folder of its own: absolute, without line breaks or double quotes, without ".."
+// segments, and with a name left once "." and empty segments are dropped ("/." is the root). The
+// backend checks again with its own text.
 function pathOK(text) {
-  return /^\/[^\r\n"]+$/.test(text);
+  if (!/^\/[^\r\n"]*$/.test(text)) return false;
+  const names = text.split("/").filter((segment) => segment !== "" && segment !== ".");
+  return names.length > 0 && !names.includes("..");
 }
 
 function showChoices(answer) {

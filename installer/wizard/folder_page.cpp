@@ -1,11 +1,11 @@
 #include "installer/wizard/folder_page.h"
 
-#include "installer/command_line.h"
 #include "installer/wizard/disk_space.h"
 #include "installer/wizard/folder_dialog.h"
 #include "installer/wizard/install_folder.h"
 #include "installer/wizard/mnemonic.h"
 #include "installer/wizard/page_layout.h"
+#include "platform/paths.h"
 
 namespace installer::wizard {
 
@@ -65,7 +65,7 @@ void FolderPage::shown()
 bool FolderPage::leave()
 {
     auto const text = std::string(gtk_entry_get_text(GTK_ENTRY(m_field)));
-    if (!is_valid_install_folder(text))
+    if (!platform::is_separate_folder_path(text))
         return false;
     m_folder = normalized_install_folder(text);
     return true;
@@ -82,7 +82,7 @@ void FolderPage::browse()
 void FolderPage::update_space()
 {
     std::string const folder = gtk_entry_get_text(GTK_ENTRY(m_field));
-    bool const valid = is_valid_install_folder(folder);
+    bool const valid = platform::is_separate_folder_path(folder);
     auto const available = valid ? available_kilobytes(folder) : std::nullopt;
     gtk_label_set_text(GTK_LABEL(m_available),
                        available ? available_space_line(*available).c_str() : "");

@@ -252,6 +252,39 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
     }
 }
 
+TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDotSegments)
+{
+    // The machine's own root stays read-only for this test: a folder taken for the root would
+    // otherwise be written to.
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    struct WritableAgain {
+        ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
+    } writable_again;
+
+    for (std::string folder : { "/", "//", "/.", "/./", "/.//.", "/..", "/../opt", "/opt/..",
+                                "/opt/../Quillmark", "/opt/Quillmark/.." }) {
+        SCOPED_TRACE(folder);
+        auto done = install({ "/S", "/D=" + folder });
+        EXPECT_EQ(done.exit_code, 2);
+        EXPECT_EQ(done.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
+        EXPECT_TRUE(std::filesystem::is_empty("/opt"));
+        EXPECT_FALSE(std::filesystem::exists(machine_registry()));
+    }
+
+    // A "." segment that leaves a folder below the root is no reason to refuse it.
+    auto done = install({ "/S", "/NS", "/D=/opt/./Quillmark" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_EQ(content("/opt/Quillmark/quillmark"), content(packed_main_program()));
+    // Nor does the uninstaller take such a folder to remove the program from.
+    for (std::string folder : { "/.", "/.//.", "/opt/Quillmark/.." }) {
+        SCOPED_TRACE(folder);
+        auto refused = run("/opt/Quillmark/uninstall", { "/S", "_?=" + folder });
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(refused.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
+        EXPECT_TRUE(std::filesystem::exists("/opt/Quillmark/quillmark"));
+    }
+}
+
 TEST_F(SilentInstall, AFileThatCannotBeWrittenLeavesTheWorkingProgramWhole)
 {
     // Room for one install, not for a second program file beside the first.

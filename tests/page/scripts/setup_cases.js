@@ -126,8 +126,19 @@ async function folderPaths(t) {
     ["/opt/Quillmark/", true],
     ["/opt/Новая папка", true],
     ["//srv", true],
+    ["/opt/./Quillmark", true],
+    ["/./opt", true],
+    ["/opt/..Quillmark", true],
     ["/", false],
     ["  /  ", false],
+    ["//", false],
+    ["/.", false],
+    ["/./", false],
+    ["/.//.", false],
+    [" /. ", false],
+    ["/..", false],
+    ["/opt/..", false],
+    ["/opt/../Quillmark", false],
     ["", false],
     ["opt/Quillmark", false],
     ["~/Quillmark", false],
@@ -151,6 +162,9 @@ async function folderPaths(t) {
   t.check($("folder").value, "Quillmark/Screenshots", "the proposed folder in its field");
   await next(t);
   t.check(shown(), { ...onStep(3), error: texts.badPath }, "the proposed relative folder refused on its own step");
+  $("folder").value = "/./";
+  await next(t);
+  t.check(shown(), { ...onStep(3), error: texts.badPath }, "the root as the screenshots folder refused");
   t.check(await t.remaining(), [], "calls after the refused paths");
 
   // Browsing sends the untrimmed text and takes only a folder that was chosen.

@@ -77,16 +77,3 @@ TEST(CommandLine, JoinsArgumentsWithSingleSpaces)
     EXPECT_EQ(installer::joined_command_line(whole), "/S /D=/opt/My Apps/Quillmark");
     EXPECT_EQ(installer::joined_command_line({}), "");
 }
-
-TEST(CommandLine, AcceptsOnlyAbsoluteFoldersWithoutQuotesOrLineBreaks)
-{
-    for (std::string_view good : { "/opt/Quillmark", "/opt/My Apps/Quillmark", "/x" }) {
-        SCOPED_TRACE(good);
-        EXPECT_TRUE(installer::is_valid_install_folder(good));
-    }
-    for (std::string_view bad :
-         { "", "/", "//", "opt/Quillmark", "/opt/\"Q\"", "/opt/a\nb", "/opt/a\rb" }) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(installer::is_valid_install_folder(bad));
-    }
-}

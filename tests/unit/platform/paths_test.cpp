@@ -10,6 +10,49 @@ TEST(Paths, AbsoluteMeansALeadingSlash)
         EXPECT_FALSE(platform::is_absolute_path(path)) << path;
 }
 
+TEST(Paths, ASeparateFolderIsAFullPathBelowTheRootWithoutQuotesOrLineBreaks)
+{
+    struct Case {
+        std::string_view path;
+        bool separate;
+    };
+    constexpr Case cases[] = {
+        { "/opt/Quillmark", true },
+        { "/opt/Quillmark/", true },
+        { "/opt/My Apps/Quillmark", true },
+        { "/x", true },
+        { "//srv", true },
+        { "/opt//Quillmark", true },
+        { "/opt/./Quillmark", true },
+        { "/./opt", true },
+        { "/opt/.", true },
+        { "/.hidden", true },
+        { "/...", true },
+        { "/opt/..Quillmark", true },
+        { "", false },
+        { "/", false },
+        { "//", false },
+        { "/.", false },
+        { "/./", false },
+        { "/.//.", false },
+        { "//././/", false },
+        { "/..", false },
+        { "/../opt", false },
+        { "/opt/..", false },
+        { "/opt/../Quillmark", false },
+        { "/opt/Quillmark/../..", false },
+        { "opt/Quillmark", false },
+        { "./Quillmark", false },
+        { "/opt/\"Q\"", false },
+        { "/opt/a\nb", false },
+        { "/opt/a\rb", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::is_separate_folder_path(c.path), c.separate);
+    }
+}
+
 TEST(Paths, JoinsWithOneSlash)
 {
     struct Case {

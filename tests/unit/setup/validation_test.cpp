@@ -16,11 +16,18 @@ TEST(Validation, AcceptsFullPathsToAFolderOfItsOwn)
         { "/opt/Quillmark/", true },
         { "/a", true },
         { "/home/me/My Shots", true },
-        { "/home/me/../other", true },
+        { "/opt/./Quillmark", true },
+        { "/./opt", true },
         { "/home/me/\xff\xfe", true }, // Bytes are the file system's business.
         { "/", false },
         { "//", false },
         { "///", false },
+        { "/.", false },
+        { "/./", false },
+        { "/.//.", false },
+        { "/..", false },
+        { "/home/me/../other", false },
+        { "/opt/Quillmark/..", false },
         { "", false },
         { "opt/Quillmark", false },
         { "./Quillmark", false },
@@ -32,7 +39,6 @@ TEST(Validation, AcceptsFullPathsToAFolderOfItsOwn)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(quillmark_setup::is_acceptable_folder(c.path), c.accepted);
         Choices install { std::string(c.path), "PrintScreen", "/home/me/Shots", false, false };
         Choices folder { "/opt/Quillmark", "PrintScreen", std::string(c.path), false, false };
         for (auto const& choices : { install, folder }) {
