@@ -14,56 +14,76 @@ namespace installer {
 
 namespace {
 
-// A desktop-entry string value with its escapes (\s, \n, \t, \r, \\) resolved.
-std::string unescaped_value(std::string_view value)
+// A desktop-entry string value with its escapes (\s, \n, \t, \r, \\) resolved, and where each
+// resolved character begins in the value as written (one more place: the value's end).
+struct ResolvedValue {
+    std::string text;
+    std::vector<std::size_t> written_at;
+};
+
+ResolvedValue resolved_value(std::string_view value)
 {
-    std::string out;
+    ResolvedValue out;
     for (std::size_t i = 0; i < value.size(); ++i) {
+        out.written_at.push_back(i);
         char c = value[i];
         if (c == '\\' && i + 1 < value.size()) {
             char next = value[++i];
-            out += next == 's'   ? ' '
-                   : next == 'n' ? '\n'
-                   : next == 't' ? '\t'
-                   : next == 'r' ? '\r'
-                                 : next;
+            out.text += next == 's'   ? ' '
+                        : next == 'n' ? '\n'
+                        : next == 't' ? '\t'
+                        : next == 'r' ? '\r'
+                                      : next;
         } else {
-            out += c;
+            out.text += c;
         }
     }
+    out.written_at.push_back(value.size());
     return out;
 }
 
-// The first word of an Exec command line: quoted with '"' (inside which "\" escapes the next
-// character) or up to the first blank; "%%" is a literal "%".
-std::string first_exec_word(std::string_view exec)
-{
-    std::size_t i = exec.find_first_not_of(" \t");
+// The first word of an Exec command line, and where it lies in the line: quoted with '"'
+// (inside which "\" escapes the next character) or up to the first blank; "%%" is a literal "%".
+struct ExecWord {
     std::string word;
-    if (i == std::string_view::npos)
-        return word;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+ExecWord first_exec_word(std::string_view exec)
+{
+    ExecWord first;
+    std::size_t i = exec.find_first_not_of(" \t");
+    if (i == std::string_view::npos) {
+        first.begin = first.end = exec.size();
+        return first;
+    }
+    first.begin = i;
     bool quoted = exec[i] == '"';
     if (quoted)
         ++i;
     for (; i < exec.size(); ++i) {
         char c = exec[i];
-        if (quoted && c == '"')
+        if (quoted && c == '"') {
+            ++i;
             break;
+        }
         if (!quoted && (c == ' ' || c == '\t'))
             break;
         if (quoted && c == '\\' && i + 1 < exec.size())
             c = exec[++i];
         else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%')
             ++i;
-        word += c;
+        first.word += c;
     }
-    return word;
+    first.end = i;
+    return first;
 }
 
 struct ExecLine {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::string value;
+    // Where the value begins in the file, as written.
+    std::size_t value_begin = 0;
+    ResolvedValue value;
 };
 
 // The Exec line of the [Desktop Entry] group.
@@ -82,7 +102,7 @@ std::optional<ExecLine> exec_line(std::string_view content)
             auto rest = line.substr(4);
             auto equals = rest.find_first_not_of(' ');
             if (equals != std::string_view::npos && rest[equals] == '=')
-                return ExecLine { begin, end, unescaped_value(rest.substr(equals + 1)) };
+                return ExecLine { begin + 4 + equals + 1, resolved_value(rest.substr(equals + 1)) };
         }
         begin = end + 1;
     }
@@ -108,7 +128,9 @@ Result<> write_entry_file(std::string const& path, std::string const& content, E
     return {};
 }
 
-// Rewrites the entry's Exec value to start new_program; its other keys stay.
+// Points the entry's Exec value at new_program: only its first word, the program, is written
+// anew; the arguments and field codes after it stay as they were written, and so does every
+// other line.
 bool point_at(std::string const& path, std::string const& new_program, EntryMode mode)
 {
     auto content = platform::read_file(path);
@@ -117,9 +139,11 @@ bool point_at(std::string const& path, std::string const& new_program, EntryMode
     auto exec = exec_line(*content);
     if (!exec)
         return false;
-    auto updated = content->substr(0, exec->begin) +
-                   "Exec=" + platform::desktop_exec_value({ new_program }) +
-                   content->substr(exec->end);
+    auto program = first_exec_word(exec->value.text);
+    auto begin = exec->value_begin + exec->value.written_at[program.begin];
+    auto end = exec->value_begin + exec->value.written_at[program.end];
+    auto updated = content->substr(0, begin) + platform::desktop_exec_value({ new_program }) +
+                   content->substr(end);
     return write_entry_file(path, updated, mode).has_value();
 }
 
@@ -133,7 +157,7 @@ std::optional<std::string> desktop_entry_program(std::string const& path)
     auto exec = exec_line(*content);
     if (!exec)
         return std::nullopt;
-    return first_exec_word(exec->value);
+    return first_exec_word(exec->value.text).word;
 }
 
 Result<> write_desktop_entry(std::string const& path, std::string const& program,

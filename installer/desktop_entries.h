@@ -26,10 +26,10 @@ Result<> write_desktop_entry(std::string const& path, std::string const& program
                              std::string const& folder, EntryMode mode);
 
 // The launcher routine of an install over the given places, in order. An entry at one of them
-// that starts old_program is pointed at new_program (its other keys kept, Exec holding the
-// program alone); when that happened
-// anywhere, the routine ends. Otherwise, when may_create, a new entry is written at the last
-// place. Failures are not reported: a launcher is not worth failing an install for.
+// that starts old_program is pointed at new_program: the program in its Exec value is replaced,
+// the arguments and field codes after it and every other key stay as written. When that
+// happened anywhere, the routine ends. Otherwise, when may_create, a new entry is written at the
+// last place. Failures are not reported: a launcher is not worth failing an install for.
 struct LauncherPlaces {
     std::span<std::string const> places;
     std::string old_program;

@@ -166,13 +166,24 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
     std::filesystem::create_directories("/usr/local/share/applications/Quillmark");
     std::filesystem::rename(menu_entry(),
                             "/usr/local/share/applications/Quillmark/Quillmark.desktop");
-    for (auto const& entry :
-         { path("/usr/local/share/applications/Quillmark/Quillmark.desktop"), desktop_entry() }) {
-        auto text = content(entry);
+    // The user's launchers start it with arguments of their own.
+    struct Launcher {
+        path entry;
+        std::string exec_before;
+        std::string exec_after;
+    };
+    Launcher const launchers[] = {
+        { "/usr/local/share/applications/Quillmark/Quillmark.desktop",
+          "Exec=/opt/Quillmark/quillmark-old --foo %U", "Exec=/opt/Quillmark/quillmark --foo %U" },
+        { desktop_entry(), "Exec=\"/opt/Quillmark/quillmark-old\" --tray \"a b\"",
+          "Exec=/opt/Quillmark/quillmark --tray \"a b\"" },
+    };
+    for (auto const& launcher : launchers) {
+        auto text = content(launcher.entry);
         auto exec = text.find("Exec=/opt/Quillmark/quillmark\n");
         ASSERT_NE(exec, std::string::npos);
-        text.replace(exec, 29, "Exec=/opt/Quillmark/quillmark-old\n");
-        std::ofstream(entry) << text;
+        text.replace(exec, 29, launcher.exec_before + "\n");
+        std::ofstream(launcher.entry) << text;
     }
     // Any other file in the folder is not the package's business.
     std::ofstream("/opt/Quillmark/notes.txt") << "mine";
@@ -182,10 +193,12 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
     ASSERT_EQ(done.exit_code, 0) << done.errors;
     EXPECT_FALSE(std::filesystem::exists("/opt/Quillmark/quillmark-old"));
     EXPECT_EQ(content("/opt/Quillmark/notes.txt"), "mine");
-    for (auto const& entry :
-         { path("/usr/local/share/applications/Quillmark/Quillmark.desktop"), desktop_entry() })
-        EXPECT_NE(content(entry).find("\nExec=/opt/Quillmark/quillmark\n"), std::string::npos)
-            << entry;
+    for (auto const& launcher : launchers) {
+        auto text = content(launcher.entry);
+        EXPECT_NE(text.find("\n" + launcher.exec_after + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n"), std::string::npos)
+            << text;
+    }
     EXPECT_FALSE(std::filesystem::exists(menu_entry())) << "no second launcher";
     EXPECT_EQ(registry_section(machine_registry(), uninstall_key).front(),
               "\"MainBinaryName\"=\"quillmark\"");
