@@ -61,33 +61,28 @@ TEST_F(EngineRoleTest, AnUnmarkedEngineUninstallsOnlyAsTheRegisteredUninstaller)
     m_dir.write("elsewhere/uninstall", std::string(marked.begin(), marked.end()));
     std::filesystem::create_directory_symlink(m_dir / "opt", m_dir / "link");
 
+    // Without an uninstall entry, and with the entry of an installation made before the
+    // uninstaller carried its mark.
     struct Case {
         char const* file;
-        char const* role;
+        char const* unregistered;
+        char const* registered;
     };
-    Case const without_entry[] = {
-        { "opt/Quillmark/uninstall", damaged },
-        { "Downloads/cut.run", damaged },
-        { "Downloads/package.run", "package" },
-        { "elsewhere/uninstall", "uninstaller" },
+    Case const cases[] = {
+        { "opt/Quillmark/uninstall", damaged, "uninstaller" },
+        { "link/Quillmark/uninstall", damaged, "uninstaller" },
+        { "Downloads/cut.run", damaged, damaged },
+        { "Downloads/package.run", "package", "package" },
+        { "elsewhere/uninstall", "uninstaller", "uninstaller" },
     };
-    for (auto const& c : without_entry) {
-        SCOPED_TRACE(std::string("no uninstall entry: ") + c.file);
-        EXPECT_EQ(role_text(c.file), c.role);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(role_text(c.file), c.unregistered);
     }
-
-    // An installation made before the uninstaller carried its mark.
     register_uninstaller((m_dir / "opt/Quillmark/uninstall").string());
-    Case const with_entry[] = {
-        { "opt/Quillmark/uninstall", "uninstaller" },
-        { "link/Quillmark/uninstall", "uninstaller" },
-        { "Downloads/cut.run", damaged },
-        { "Downloads/package.run", "package" },
-        { "elsewhere/uninstall", "uninstaller" },
-    };
-    for (auto const& c : with_entry) {
+    for (auto const& c : cases) {
         SCOPED_TRACE(std::string("registered: ") + c.file);
-        EXPECT_EQ(role_text(c.file), c.role);
+        EXPECT_EQ(role_text(c.file), c.registered);
     }
 
     // Registered through a link, the file is the same.
