@@ -21,7 +21,7 @@ constexpr std::string_view settings_key = "Software\\Quillmark";
 constexpr std::string_view hotkey_value_name = "Hotkey";           // REG_SZ
 constexpr std::string_view screenshots_value_name = "Screenshots"; // REG_SZ
 constexpr std::string_view telemetry_value_name = "Telemetry";     // REG_DWORD 0 or 1
-// Its presence (as text) means "start at login".
+// Its presence (as text), with its enabled login autostart entry, means "start at login".
 constexpr std::string_view run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view run_value_name = "Quillmark";
 

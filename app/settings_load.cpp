@@ -46,16 +46,6 @@ void apply_registry_values(Settings& settings)
     }
 }
 
-bool read_autostart()
-{
-    auto key =
-        platform::open_registry_key(RegistryRoot::CurrentUser, run_key, RegistryAccess::Read);
-    if (!key)
-        return false;
-    auto value = read_value(*key, run_value_name);
-    return value && platform::registry_value_text(*value).has_value();
-}
-
 } // namespace
 
 std::optional<std::string> read_legacy_hotkey(LegacyHotkeyPlaces const& places)
@@ -87,7 +77,9 @@ Settings load_settings()
             settings.hotkey = std::move(*hotkey);
     }
     apply_registry_values(settings);
-    settings.autostart = read_autostart();
+    // The Run value alone does not start anything here: the desktop starts the autostart entry,
+    // which the user may have removed or switched off with the desktop's own tools.
+    settings.autostart = platform::login_start_command(run_value_name).has_value();
     return settings;
 }
 

@@ -15,7 +15,8 @@ namespace quillmark {
 //      "hotkey.txt" (read_legacy_hotkey);
 //   4. the registry values "Hotkey" and "Screenshots" that read as text, and "Telemetry" that
 //      reads as a 32-bit number (on when not 0), under HKEY_CURRENT_USER settings_key;
-//   5. autostart: whether the Run value exists and reads as text.
+//   5. autostart: whether the Run value exists and reads as text and its login autostart entry
+//      is enabled (platform::login_start_command).
 // Never fails: a layer that cannot be read changes nothing.
 Settings load_settings();
 

@@ -69,7 +69,8 @@ std::string read_hand_over_here()
         values.hotkey = *hotkey;
     if (auto folder = user_text(product::hand_over_key, "Screenshots"); folder && !folder->empty())
         values.screenshots_folder = *folder;
-    if (auto run = user_text(product::run_key, product::run_value); run && !run->empty())
+    // As the main program reads it: the Run value with its enabled autostart entry.
+    if (auto run = platform::login_start_command(product::run_value); run && !run->empty())
         values.autostart = true;
     return values.hotkey + '\0' + values.screenshots_folder + '\0' +
            std::string(values.autostart ? yes : no);

@@ -20,7 +20,7 @@ constexpr std::string_view user_step_argument = "--desktop-user-step";
 // Start-up's hand-over values: "PrintScreen", the documents folder (else the home folder) +
 // "/Quillmark/Screenshots", autostart off; each replaced by a non-empty "Hotkey" and
 // "Screenshots" under "Software\Quillmark", and autostart on when the Run value "Quillmark"
-// reads as a non-empty text.
+// reads as a non-empty text and its login autostart entry is enabled.
 HandOverValues read_hand_over_values(DesktopUser const& user);
 
 // The post-install block: creates the screenshots folder, writes "Hotkey" and "Screenshots",

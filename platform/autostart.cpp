@@ -1,11 +1,15 @@
 #include "platform/autostart.h"
 
+#include "base/concat.h"
+#include "base/split.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <glib.h>
 
 namespace platform {
 
@@ -67,13 +71,22 @@ std::optional<std::string> autostart_folder()
     return join_path(*config, "autostart");
 }
 
-} // namespace
-
-std::optional<std::string> autostart_entry_path(std::string_view name)
+// The "autostart" folders of $XDG_CONFIG_DIRS, most important first: its absolute entries, or
+// /etc/xdg when it names none.
+std::vector<std::string> system_autostart_folders()
 {
-    auto folder = autostart_folder();
-    if (!folder)
-        return std::nullopt;
+    char const* variable = std::getenv("XDG_CONFIG_DIRS");
+    std::vector<std::string> folders;
+    for (auto folder : split_records(variable == nullptr ? "" : variable, ':'))
+        if (is_absolute_path(folder))
+            folders.push_back(join_path(std::string(folder), "autostart"));
+    if (folders.empty())
+        folders.push_back("/etc/xdg/autostart");
+    return folders;
+}
+
+std::string entry_file_name(std::string_view name)
+{
     std::string file;
     for (char c : name) {
         auto byte = static_cast<unsigned char>(c);
@@ -87,7 +100,65 @@ std::optional<std::string> autostart_entry_path(std::string_view name)
             file += digits[byte & 15];
         }
     }
-    return join_path(*folder, file + ".desktop");
+    return file + ".desktop";
+}
+
+// Whether a desktop entry's boolean key holds "false" or "true" (as GLib reads it); nothing when
+// the key is missing or holds something else.
+std::optional<bool> entry_flag(GKeyFile* entry, char const* key)
+{
+    g_autoptr(GError) error = nullptr;
+    gboolean value = g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP, key, &error);
+    if (error != nullptr)
+        return std::nullopt;
+    return value != FALSE;
+}
+
+// What the session makes of an entry file that is there: started unless it does not read as a
+// desktop entry, is deleted (Hidden=true) or is switched off (X-GNOME-Autostart-enabled=false).
+bool entry_starts(std::string const& content)
+{
+    g_autoptr(GKeyFile) entry = g_key_file_new();
+    if (!g_key_file_load_from_data(entry, content.data(), content.size(), G_KEY_FILE_NONE,
+                                   nullptr) ||
+        !g_key_file_has_group(entry, G_KEY_FILE_DESKTOP_GROUP))
+        return false;
+    return entry_flag(entry, G_KEY_FILE_DESKTOP_KEY_HIDDEN) != true &&
+           entry_flag(entry, "X-GNOME-Autostart-enabled") != false;
+}
+
+// Whether the first of the folders that holds the entry file starts it.
+bool first_entry_starts(std::vector<std::string> const& folders, std::string const& file)
+{
+    for (auto const& folder : folders) {
+        auto content = read_file_if_present(join_path(folder, file));
+        // One that is there but cannot be read still hides those after it.
+        if (!content)
+            return false;
+        if (*content)
+            return entry_starts(**content);
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> autostart_entry_path(std::string_view name)
+{
+    auto folder = autostart_folder();
+    if (!folder)
+        return std::nullopt;
+    return join_path(*folder, entry_file_name(name));
+}
+
+bool autostart_entry_enabled(std::string_view name)
+{
+    std::vector<std::string> folders;
+    if (auto folder = autostart_folder())
+        folders.push_back(std::move(*folder));
+    for (auto& folder : system_autostart_folders())
+        folders.push_back(std::move(folder));
+    return first_entry_starts(folders, entry_file_name(name));
 }
 
 std::vector<std::string> split_command_line(std::string_view line)
@@ -157,28 +228,37 @@ std::string desktop_exec_value(std::vector<std::string> const& words)
     return desktop_string_value(exec);
 }
 
+namespace {
+
+// Writes the user's entry of the name, its last line this one.
+Result<> write_user_entry(std::string_view name, std::string_view last_line)
+{
+    auto path = autostart_entry_path(name);
+    if (!path)
+        return fail(os_error_text(ENOENT));
+    TRY(create_folder_all(parent_folder(*path)));
+    return write_file(*path, concat({ "[Desktop Entry]\nType=Application\nName=",
+                                      desktop_string_value(name), "\n", last_line, "\n" }));
+}
+
+} // namespace
+
 Result<> write_autostart_entry(std::string_view name, std::string_view command_line)
 {
     auto words = split_command_line(command_line);
     if (words.empty())
-        return remove_autostart_entry(name);
-    auto path = autostart_entry_path(name);
-    if (!path)
-        return fail(os_error_text(ENOENT));
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=" +
-                        desktop_string_value(name) + "\nExec=" + desktop_exec_value(words) + "\n";
-    TRY(create_folder_all(parent_folder(*path)));
-    return write_file(*path, entry);
+        return disable_autostart_entry(name);
+    return write_user_entry(name, "Exec=" + desktop_exec_value(words));
 }
 
-Result<> remove_autostart_entry(std::string_view name)
+Result<> disable_autostart_entry(std::string_view name)
 {
-    auto path = autostart_entry_path(name);
-    if (!path)
+    if (auto path = autostart_entry_path(name))
+        TRY(remove_file(*path));
+    if (!first_entry_starts(system_autostart_folders(), entry_file_name(name)))
         return {};
-    return remove_file(*path);
+    // The user's entry of the same name is the one the session reads instead.
+    return write_user_entry(name, "Hidden=true");
 }
 
 } // namespace platform

@@ -212,7 +212,9 @@ Result<> create_folder_all(std::string const& path)
     return fail(last_os_error_text());
 }
 
-Result<std::string> own_program_path()
+namespace {
+
+Result<std::string> read_own_program_link()
 {
     std::string buffer(256, '\0');
     while (true) {
@@ -225,6 +227,25 @@ Result<std::string> own_program_path()
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// Read later, the link names "<path> (deleted)" once the file has been replaced or removed (an
+// upgrade, a rebuild), which cannot be told from a file really named so: only the path read
+// before that can happen is the program's.
+Result<std::string> const& program_path_at_start()
+{
+    static Result<std::string> const path = read_own_program_link();
+    return path;
+}
+
+// Taken while the process starts, before main and before any of its threads.
+[[maybe_unused]] Result<std::string> const& s_program_path_taken = program_path_at_start();
+
+} // namespace
+
+Result<std::string> own_program_path()
+{
+    return program_path_at_start();
 }
 
 } // namespace platform

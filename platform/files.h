@@ -57,7 +57,9 @@ std::string temporary_folder();
 // success without doing anything, and an existing non-folder fails ("File exists").
 Result<> create_folder_all(std::string const& path);
 
-// The full path of the running program file.
+// The full path of the running program file as it was when the process started (taken before
+// main), so that replacing or removing the file later changes nothing. Fails with the system's
+// text when it could not be read then.
 Result<std::string> own_program_path();
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "base/split.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -24,9 +25,6 @@ std::mutex s_change_mutex;
 // The damaged files that changes set aside, until take_registry_recoveries; under
 // s_change_mutex.
 std::vector<RegistryRecovery> s_recoveries;
-
-constexpr std::array<std::string_view, 5> run_key_path = { "Software", "Microsoft", "Windows",
-                                                           "CurrentVersion", "Run" };
 
 std::string missing_text()
 {
@@ -196,9 +194,10 @@ RegistryKey::RegistryKey(RegistryRoot root, std::vector<std::string> path, Regis
 
 bool RegistryKey::is_run_key() const
 {
-    return m_root == RegistryRoot::CurrentUser && m_path.size() == run_key_path.size() &&
+    auto run_key_path = split_records(user_run_key, '\\');
+    return m_root == RegistryRoot::CurrentUser &&
            std::equal(
-               m_path.begin(), m_path.end(), run_key_path.begin(),
+               m_path.begin(), m_path.end(), run_key_path.begin(), run_key_path.end(),
                [](std::string const& a, std::string_view b) { return registry_names_equal(a, b); });
 }
 
@@ -253,7 +252,7 @@ RegistryKey::set_values(std::span<std::pair<std::string_view, RegistryValue> con
         if (auto command_line = registry_value_text(value))
             TRY(write_autostart_entry(name, *command_line));
         else
-            TRY(remove_autostart_entry(name));
+            TRY(disable_autostart_entry(name));
     }
     return {};
 }
@@ -273,11 +272,25 @@ Result<> RegistryKey::delete_value(std::string_view name) const
     // The entry goes whatever the store said: a Run value that cannot be read means no
     // autostart, and the session should agree.
     if (is_run_key()) {
-        auto removed = remove_autostart_entry(name);
+        auto removed = disable_autostart_entry(name);
         if (deleted && !removed)
             return removed;
     }
     return deleted;
+}
+
+std::optional<std::string> login_start_command(std::string_view run_value_name)
+{
+    auto run = open_registry_key(RegistryRoot::CurrentUser, user_run_key, RegistryAccess::Read);
+    if (!run)
+        return std::nullopt;
+    auto value = run->query_value(run_value_name);
+    if (!value || !*value)
+        return std::nullopt;
+    auto command_line = registry_value_text(**value);
+    if (!command_line || !autostart_entry_enabled(run_value_name))
+        return std::nullopt;
+    return command_line;
 }
 
 Result<RegistryKey> open_registry_key(RegistryRoot root, std::string_view path,

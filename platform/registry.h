@@ -32,9 +32,9 @@ namespace platform {
 // Names of keys and values ignore ASCII letter case and keep the spelling they were created
 // with.
 //
-// Values of HKEY_CURRENT_USER "Software\Microsoft\Windows\CurrentVersion\Run" are mirrored as
-// login autostart entries (platform/autostart.h): setting a value that reads as text writes the
-// entry, deleting the value (or setting another type) removes it.
+// Values of HKEY_CURRENT_USER user_run_key are mirrored as login autostart entries
+// (platform/autostart.h): setting a value that reads as text writes the entry, deleting the
+// value (or setting another type) disables it.
 //
 // Failure texts are the system's ("<message> (os error N)"):
 //   a missing key or value, or a root whose file is unreadable or damaged, on reading:
@@ -45,6 +45,9 @@ namespace platform {
 //   a change to a root whose file cannot be read: that read's text
 //   an empty name inside a key path, a name holding a line break, NUL or invalid UTF-8, or
 //   keys deeper than 512: "Invalid argument (os error 22)"
+
+// The HKEY_CURRENT_USER key whose values start programs at login.
+constexpr std::string_view user_run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 enum class RegistryAccess {
     Read,
@@ -98,6 +101,13 @@ Result<RegistryKey> open_registry_key(RegistryRoot root, std::string_view path,
 Result<RegistryKey> create_registry_key(RegistryRoot root, std::string_view path,
                                         RegistryAccess access,
                                         RegistryView view = RegistryView::Native);
+
+// What the desktop starts at login for a value of HKEY_CURRENT_USER user_run_key: the value's
+// text when it reads as text and its autostart entry is enabled (autostart_entry_enabled);
+// nothing when either is not so. The value is what the programs read and write, the entry what
+// the session starts: only both together start the program at login. The text is not compared
+// with the entry.
+std::optional<std::string> login_start_command(std::string_view run_value_name);
 
 enum class KeyDeletion {
     // The key with all its values and subkeys.

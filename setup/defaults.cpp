@@ -70,9 +70,8 @@ Choices setup_defaults()
             choices.telemetry = *number != 0;
     }
 
-    choices.autostart = text_of(RegistryRoot::CurrentUser,
-                                "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark")
-                            .has_value();
+    // As the main program reads it: the Run value with its enabled autostart entry.
+    choices.autostart = platform::login_start_command("Quillmark").has_value();
 
     // The 64-bit view comes last and so wins when both hold the value.
     for (auto view : { platform::RegistryView::Bits32, platform::RegistryView::Bits64 }) {

@@ -6,6 +6,7 @@
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,15 +21,25 @@ using namespace e2e;
 class ProgramSettingsPage : public TrayProgramTest {
   protected:
     // Starts the program with its settings window open and waits until its page takes input.
-    std::optional<WindowInfo> open_settings()
+    std::optional<WindowInfo> open_settings(ProgramOptions options = {})
     {
-        m_ready = start_ready();
+        m_ready = start_ready(std::move(options));
         if (!m_ready)
             return std::nullopt;
         auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
         if (!window || !wait_for_page(*window))
             return std::nullopt;
         return window;
+    }
+
+    // Switches start at login over with the keyboard.
+    void toggle_start_at_login(WindowInfo const& window)
+    {
+        // The toggle is the sixth control in the tab order.
+        for (int i = 0; i < 6; ++i)
+            press_key("Tab");
+        ASSERT_TRUE(wait_for_page(window));
+        press_key("space");
     }
 
     std::optional<ReadyProgram> m_ready;
@@ -117,11 +128,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     ASSERT_TRUE(window);
     std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
     auto entry = config / "autostart/Quillmark.desktop";
-    // The toggle is the sixth control in the tab order.
-    for (int i = 0; i < 6; ++i)
-        press_key("Tab");
-    ASSERT_TRUE(wait_for_page(*window));
-    press_key("space");
+    toggle_start_at_login(*window);
     // The login session runs the program as the entry says, into the tray.
     auto exec = "\nExec=" + program_path().string() + " --tray\n";
     std::string written;
@@ -150,6 +157,42 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
         << entry << " is still there";
 }
 
+TEST_F(ProgramSettingsPage, StartAtLoginNamesTheProgramFileAfterItWasReplaced)
+{
+    // A program file of its own, replaced while it runs as an upgrade or a rebuild replaces it:
+    // a new file renamed over the old one.
+    test::TempDir folder;
+    auto program = folder / "quillmark";
+    std::filesystem::copy_file(program_path(), program);
+    auto window = open_settings({ .program = program });
+    ASSERT_TRUE(window);
+    std::filesystem::copy_file(program_path(), folder / "quillmark.new");
+    std::filesystem::rename(folder / "quillmark.new", program);
+    auto link =
+        std::filesystem::read_symlink("/proc/" + std::to_string(m_ready->program->pid()) + "/exe");
+    ASSERT_EQ(link, program.string() + " (deleted)") << "the file was not replaced";
+
+    toggle_start_at_login(*window);
+
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    auto entry = config / "autostart/Quillmark.desktop";
+    std::string written;
+    // The entry is written after the Run value.
+    EXPECT_TRUE(test::poll_until(
+        [&] {
+            written = test::file_bytes(entry);
+            return written.find(" --tray\n") != std::string::npos;
+        },
+        20s))
+        << entry << " was not written: " << written;
+    EXPECT_NE(written.find("\nExec=" + program.string() + " --tray\n"), std::string::npos)
+        << written;
+    written = test::file_bytes(config / "quillmark/HKEY_CURRENT_USER.reg");
+    EXPECT_NE(written.find("\n\"Quillmark\"=\"\\\"" + program.string() + "\\\" --tray\"\n"),
+              std::string::npos)
+        << written;
+}
+
 TEST_F(ProgramSettingsPage, ADamagedRegistryFileIsSetAsideAndSavingWorksAgain)
 {
     std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
@@ -164,11 +207,7 @@ TEST_F(ProgramSettingsPage, ADamagedRegistryFileIsSetAsideAndSavingWorksAgain)
     }
     auto window = open_settings();
     ASSERT_TRUE(window);
-    // The start-at-login toggle is the sixth control in the tab order.
-    for (int i = 0; i < 6; ++i)
-        press_key("Tab");
-    ASSERT_TRUE(wait_for_page(*window));
-    press_key("space");
+    toggle_start_at_login(*window);
 
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
     std::string written;

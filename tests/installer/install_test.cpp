@@ -153,6 +153,21 @@ TEST_F(SilentInstall, KeepsTheUsersValuesAndMovesTheRunValueToTheNewFolder)
         << content(autostart_entry());
 }
 
+TEST_F(SilentInstall, LeavesStartAtLoginOffWhenTheDesktopSwitchedTheEntryOff)
+{
+    set_user_value("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
+                   "\"/opt/Quillmark/quillmark\" --tray");
+    // As the desktop's startup tool switches an entry off.
+    std::ofstream(autostart_entry(), std::ios::app) << "X-GNOME-Autostart-enabled=false\n";
+
+    auto done = install({ "/S" });
+    ASSERT_EQ(done.exit_code, 0) << done.errors;
+    EXPECT_EQ(
+        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        std::vector<std::string> {});
+    EXPECT_FALSE(std::filesystem::exists(autostart_entry())) << content(autostart_entry());
+}
+
 TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
 {
     ASSERT_EQ(install({ "/S" }).exit_code, 0);

@@ -158,28 +158,50 @@ TEST_F(SettingsStores, LetsRegistryValuesOverrideTheFile)
     }
 }
 
-TEST_F(SettingsStores, TakesAutostartFromThePresenceOfTheRunValue)
+TEST_F(SettingsStores, TakesAutostartFromTheRunValueAndItsEntry)
 {
+    std::string const this_program =
+        std::string(run_section) + "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n";
+    constexpr std::string_view entry =
+        "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=/usr/bin/quillmark --tray\n";
     struct Case {
         char const* what;
         std::string registry;
+        // The user's entry, and one in the system's config folder.
+        std::optional<std::string> user_entry, system_entry;
         bool autostart;
     };
+    using std::nullopt;
     Case const cases[] = {
-        { "this program",
-          std::string(run_section) + "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n",
-          true },
+        { "this program", this_program, std::string(entry), nullopt, true },
         { "another program", std::string(run_section) + "\"Quillmark\"=\"/usr/bin/other\"\n",
-          true },
-        { "an empty text", std::string(run_section) + "\"quillmark\"=\"\"\n", true },
-        { "a number", std::string(run_section) + "\"Quillmark\"=dword:00000001\n", false },
-        { "another value", std::string(run_section) + "\"Other\"=\"/usr/bin/quillmark\"\n", false },
-        { "no Run key", "", false },
+          std::string(entry), nullopt, true },
+        { "an empty text", std::string(run_section) + "\"quillmark\"=\"\"\n", std::string(entry),
+          nullopt, true },
+        { "the system's entry", this_program, nullopt, std::string(entry), true },
+        { "a number", std::string(run_section) + "\"Quillmark\"=dword:00000001\n",
+          std::string(entry), nullopt, false },
+        { "another value", std::string(run_section) + "\"Other\"=\"/usr/bin/quillmark\"\n",
+          std::string(entry), nullopt, false },
+        { "an entry without the value", "", std::string(entry), nullopt, false },
+        { "the value without an entry", this_program, nullopt, nullopt, false },
+        { "the entry deleted by the desktop", this_program, std::string(entry) + "Hidden=true\n",
+          nullopt, false },
+        { "the entry switched off", this_program,
+          std::string(entry) + "X-GNOME-Autostart-enabled=false\n", nullopt, false },
+        { "the system's entry hidden by the user's", this_program, "[Desktop Entry]\nHidden=true\n",
+          std::string(entry), false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         write_settings_file(R"({"hotkey":"F5","folder":"/f","autostart":false})");
         write_registry(c.registry);
+        std::filesystem::remove_all(m_dir / "config/autostart");
+        std::filesystem::remove_all(m_dir / "xdg/autostart");
+        if (c.user_entry)
+            m_dir.write("config/autostart/Quillmark.desktop", *c.user_entry);
+        if (c.system_entry)
+            m_dir.write("xdg/autostart/Quillmark.desktop", *c.system_entry);
         EXPECT_EQ(quillmark::load_settings().autostart, c.autostart);
     }
 }

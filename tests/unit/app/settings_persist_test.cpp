@@ -1,6 +1,7 @@
 #include "app/settings_persist.h"
 
 #include "app/settings_load.h"
+#include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/support/file_bytes.h"
@@ -79,6 +80,51 @@ TEST_F(SettingsStores, SwitchingAutostartOffRemovesTheValueAndTheEntry)
     ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", false, false }));
     EXPECT_FALSE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
     EXPECT_EQ(m_dir.read("user.reg").find("\"Quillmark\"="), std::string::npos);
+}
+
+TEST_F(SettingsStores, ASavePutsTheRunValueAndTheEntryInStep)
+{
+    constexpr std::string_view run_value =
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+        "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n";
+    constexpr std::string_view entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/q\n";
+    struct Case {
+        char const* what;
+        bool with_run_value;
+        // The user's entry, and one in the system's config folder.
+        std::optional<std::string> user_entry, system_entry;
+    };
+    using std::nullopt;
+    Case const cases[] = {
+        { "nothing", false, nullopt, nullopt },
+        { "the value and its entry", true, std::string(entry), nullopt },
+        { "the value without an entry", true, nullopt, nullopt },
+        { "the entry without the value", false, std::string(entry), nullopt },
+        { "the entry deleted by the desktop", true, std::string(entry) + "Hidden=true\n", nullopt },
+        { "the entry switched off", true, std::string(entry) + "X-GNOME-Autostart-enabled=false\n",
+          nullopt },
+        { "the system's entry", false, nullopt, std::string(entry) },
+        { "the system's entry hidden by the user's", true, "[Desktop Entry]\nHidden=true\n",
+          std::string(entry) },
+    };
+    for (auto const& c : cases) {
+        for (bool autostart : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (autostart ? ", saved on" : ", saved off"));
+            write_registry(c.with_run_value ? run_value : "");
+            fs::remove_all(m_dir / "config/autostart");
+            fs::remove_all(m_dir / "xdg/autostart");
+            if (c.user_entry)
+                m_dir.write("config/autostart/Quillmark.desktop", *c.user_entry);
+            if (c.system_entry)
+                m_dir.write("xdg/autostart/Quillmark.desktop", *c.system_entry);
+
+            auto persisted = quillmark::persist_settings({ "PageUp", "/shots", autostart, false });
+            ASSERT_TRUE(persisted) << persisted.error();
+            // What the switch shows at the next start is what the session will start.
+            EXPECT_EQ(quillmark::load_settings().autostart, autostart);
+            EXPECT_EQ(platform::autostart_entry_enabled("Quillmark"), autostart);
+        }
+    }
 }
 
 TEST_F(SettingsStores, SetsADamagedRegistryFileAsideAndWritesEveryStore)

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 // A private home: the data folder (settings directory), the config folder (autostart entries,
-// no documents folder) and the user's registry file all below one temp dir.
+// no documents folder), the system's config folder (its autostart entries) and the user's
+// registry file all below one temp dir.
 class SettingsStores : public testing::Test {
   protected:
     SettingsStores()
@@ -14,6 +15,7 @@ class SettingsStores : public testing::Test {
         m_env.set("HOME", m_dir.path().string());
         m_env.set("XDG_DATA_HOME", (m_dir / "data").string());
         m_env.set("XDG_CONFIG_HOME", (m_dir / "config").string());
+        m_env.set("XDG_CONFIG_DIRS", (m_dir / "xdg").string());
         m_env.set("QUILLMARK_HKCU_FILE", (m_dir / "user.reg").string());
     }
 

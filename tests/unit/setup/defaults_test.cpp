@@ -2,6 +2,8 @@
 
 #include "tests/unit/app/settings_store_fixture.h"
 
+#include <filesystem>
+
 using quillmark_setup::Choices;
 
 namespace {
@@ -75,22 +77,31 @@ TEST_F(SetupDefaults, TakesTheHandOverValuesTheMainProgramReads)
     }
 }
 
-TEST_F(SetupDefaults, ProposesAutostartWhenTheRunValueReadsAsText)
+TEST_F(SetupDefaults, ProposesAutostartAsTheMainProgramReadsIt)
 {
+    constexpr std::string_view entry =
+        "[Desktop Entry]\nType=Application\nExec=/opt/Quillmark/quillmark --tray\n";
+    std::string const hidden = std::string(entry) + "Hidden=true\n";
     struct Case {
         std::string_view value;
+        std::optional<std::string_view> entry;
         bool autostart;
     };
     Case const cases[] = {
-        { "\"Quillmark\"=\"\\\"/opt/Quillmark/quillmark\\\" --tray\"\n", true },
-        { "\"Quillmark\"=\"anything\"\n", true },
-        { "\"Quillmark\"=\"\"\n", true },
-        { "\"Quillmark\"=dword:00000001\n", false },
-        { "\"Other\"=\"x\"\n", false },
+        { "\"Quillmark\"=\"\\\"/opt/Quillmark/quillmark\\\" --tray\"\n", entry, true },
+        { "\"Quillmark\"=\"anything\"\n", entry, true },
+        { "\"Quillmark\"=\"\"\n", entry, true },
+        { "\"Quillmark\"=dword:00000001\n", entry, false },
+        { "\"Other\"=\"x\"\n", entry, false },
+        { "\"Quillmark\"=\"anything\"\n", std::nullopt, false },
+        { "\"Quillmark\"=\"anything\"\n", hidden, false },
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(std::string(c.value) + (c.entry ? std::string(*c.entry) : "no entry"));
         write_registry(std::string(run) + std::string(c.value));
+        std::filesystem::remove_all(m_dir / "config/autostart");
+        if (c.entry)
+            m_dir.write("config/autostart/Quillmark.desktop", *c.entry);
         EXPECT_EQ(quillmark_setup::setup_defaults().autostart, c.autostart);
     }
 }
