@@ -1,14 +1,23 @@
 #include "codec/bmp_decode.h"
 
+#include "codec/internal/bmp_errors.h"
+#include "codec/internal/bmp_run_length.h"
 #include "codec/internal/decoding.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace codec {
 
 namespace {
 
-enum class Compression : std::uint32_t { Rgb = 0, Bitfields = 3, AlphaBitfields = 6 };
+enum class Compression : std::uint32_t {
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    Bitfields = 3,
+    AlphaBitfields = 6
+};
 
 // One colour channel packed into a 16- or 32-bit pixel.
 struct Channel {
@@ -25,6 +34,7 @@ struct BmpHeader {
     bool top_down = false;
     unsigned bits_per_pixel = 0;
     std::uint32_t compression = 0;
+    std::uint32_t image_size = 0; // in bytes; 0 when not given
     std::uint32_t colors_used = 0;
     unsigned palette_entry_size = 4;
     Channel red, green, blue, alpha;
@@ -50,10 +60,7 @@ static std::uint32_t u32_at(std::span<std::uint8_t const> file, std::size_t offs
            (std::uint32_t(file[offset + 2]) << 16) | (std::uint32_t(file[offset + 3]) << 24);
 }
 
-static std::string bmp_error(std::string_view detail)
-{
-    return internal::decoding_error_text(ImageFormat::Bmp, detail);
-}
+using internal::bmp_error;
 
 static Result<Channel> channel_from_mask(std::uint32_t mask, unsigned bits_per_pixel)
 {
@@ -96,8 +103,27 @@ static Result<> read_masks(std::span<std::uint8_t const> file, BmpHeader& header
     return {};
 }
 
+static bool is_run_length(BmpHeader const& header)
+{
+    auto compression = Compression(header.compression);
+    return compression == Compression::Rle8 || compression == Compression::Rle4;
+}
+
+static Result<> check_run_length_format(BmpHeader const& header)
+{
+    if (Compression(header.compression) == Compression::Rle8 && header.bits_per_pixel != 8)
+        return fail(bmp_error("RLE8 compression needs 8 bits per pixel"));
+    if (Compression(header.compression) == Compression::Rle4 && header.bits_per_pixel != 4)
+        return fail(bmp_error("RLE4 compression needs 4 bits per pixel"));
+    if (header.top_down)
+        return fail(bmp_error("a run-length bitmap cannot be top-down"));
+    return {};
+}
+
 static Result<> check_pixel_format(BmpHeader const& header)
 {
+    if (is_run_length(header))
+        return check_run_length_format(header);
     auto compression = Compression(header.compression);
     if (compression != Compression::Rgb && compression != Compression::Bitfields &&
         compression != Compression::AlphaBitfields)
@@ -142,6 +168,7 @@ static Result<BmpHeader> read_header(std::span<std::uint8_t const> file)
         height = std::int32_t(u32_at(file, 22));
         header.bits_per_pixel = u16_at(file, 28);
         header.compression = u32_at(file, 30);
+        header.image_size = u32_at(file, 34);
         header.colors_used = u32_at(file, 46);
     }
     if (width <= 0)
@@ -208,6 +235,14 @@ static void decode_packed_row(std::uint8_t const* in, std::uint8_t* out, BmpHead
     }
 }
 
+static Result<> put_palette_colour(std::uint8_t* out, Palette const& palette, unsigned index)
+{
+    if (index >= palette.size)
+        return fail(bmp_error("palette index " + std::to_string(index) + " outside the palette"));
+    std::copy_n(palette.rgb[index], 3, out);
+    return {};
+}
+
 static Result<> decode_palette_row(std::uint8_t const* in, std::uint8_t* out,
                                    BmpHeader const& header, Palette const& palette)
 {
@@ -217,13 +252,7 @@ static Result<> decode_palette_row(std::uint8_t const* in, std::uint8_t* out,
     for (std::uint32_t x = 0; x < header.width; ++x, out += 3) {
         // The leftmost pixel sits in the high bits of its byte.
         auto shift = 8 - bits * (x % per_byte + 1);
-        auto index = (in[x / per_byte] >> shift) & index_mask;
-        if (index >= palette.size)
-            return fail(
-                bmp_error("palette index " + std::to_string(index) + " outside the palette"));
-        out[0] = palette.rgb[index][0];
-        out[1] = palette.rgb[index][1];
-        out[2] = palette.rgb[index][2];
+        TRY(put_palette_colour(out, palette, (in[x / per_byte] >> shift) & index_mask));
     }
     return {};
 }
@@ -244,8 +273,38 @@ static Result<> check_pixel_data(std::span<std::uint8_t const> file, BmpHeader c
     auto row_bytes = (std::uint64_t(header.bits_per_pixel) * header.width + 7) / 8;
     if (header.pixel_offset > file.size() || file.size() - header.pixel_offset < row_bytes ||
         header.height - 1 > (file.size() - header.pixel_offset - row_bytes) / stride)
-        return fail(bmp_error("the pixel data is truncated"));
+        return fail(internal::bmp_truncated_error());
     return {};
+}
+
+static Result<Image> decode_run_length(std::span<std::uint8_t const> file, BmpHeader const& header)
+{
+    if (header.pixel_offset > file.size())
+        return fail(internal::bmp_truncated_error());
+    auto stream = file.subspan(header.pixel_offset);
+    // A given size ends the stream: what follows may be a colour profile.
+    if (header.image_size != 0 && header.image_size < stream.size())
+        stream = stream.first(header.image_size);
+    auto palette = TRY(read_palette(file, header));
+
+    auto image = TRY(Image::create(header.width, header.height, ColorType::Rgb, BitDepth::Eight));
+    // Pixels that the stream skips keep index 0, as in a bitmap of zeros: the first colour.
+    auto samples = image.samples();
+    for (std::size_t i = 0; i < samples.size(); i += 3)
+        std::copy_n(palette.rgb[0], 3, samples.data() + i);
+    auto kind = Compression(header.compression) == Compression::Rle8 ? internal::RunLength::Eight
+                                                                     : internal::RunLength::Four;
+    TRY(internal::read_run_length(
+        stream, kind, header.width, header.height,
+        [&](std::uint32_t x, std::uint32_t y, std::span<std::uint8_t const> indices) -> Result<> {
+            auto* out = image.row(header.height - 1 - y).data() + std::size_t(x) * 3;
+            for (auto index : indices) {
+                TRY(put_palette_colour(out, palette, index));
+                out += 3;
+            }
+            return {};
+        }));
+    return image;
 }
 
 Result<Image> decode_bmp(std::span<std::uint8_t const> file, std::uint64_t budget)
@@ -253,6 +312,8 @@ Result<Image> decode_bmp(std::span<std::uint8_t const> file, std::uint64_t budge
     auto header = TRY(read_header(file));
     auto color_type = header.alpha.bits != 0 ? ColorType::Rgba : ColorType::Rgb;
     TRY(internal::reserve_pixels(header.width, header.height, color_type, BitDepth::Eight, budget));
+    if (is_run_length(header))
+        return decode_run_length(file, header);
 
     auto stride = (std::uint64_t(header.bits_per_pixel) * header.width + 31) / 32 * 4;
     TRY(check_pixel_data(file, header, stride));

@@ -1,5 +1,7 @@
 #include "framework/internal/web_engine.h"
 
+#include "platform/webkit_runtime.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -109,7 +111,10 @@ static Result<> open_engine()
     // Never closed: the engine's threads run until the process ends.
     void* library = dlopen(engine_library, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
-        return fail(std::string("The page engine could not be loaded: ") + dlerror());
+        return fail(platform::webkit_load_failure_text(dlerror()));
+    // Without its web-process helper the library loads, but the engine ends the process when it
+    // makes the first web view.
+    TRY(platform::check_webkit_runtime());
     void* address = nullptr;
 #define FRAMEWORK_ENGINE_RESOLVE(name)                                                             \
     address = dlsym(library, #name);                                                               \

@@ -9,8 +9,10 @@ namespace framework::internal {
 // else up to the tray icon. The framework calls the engine's functions by their own names, which
 // lead to the engine once it is loaded here; calling one before that ends the process.
 //
-// Loads the engine. Any thread; the first call does the work, later ones give its outcome.
-// Fails with the loader's text.
+// Loads the engine, and checks with platform::check_webkit_runtime() that it can make its web
+// processes. Any thread; the first call does the work, later ones give its outcome. Fails with
+// platform::webkit_load_failure_text() of the loader's reason, the check's text, or "The page
+// engine lacks {function}".
 Result<> load_web_engine();
 
 } // namespace framework::internal

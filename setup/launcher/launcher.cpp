@@ -1,5 +1,7 @@
 #include "setup/launcher/launcher.h"
 
+#include "setup/setup_failure.h"
+
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <variant>
 
@@ -44,8 +45,8 @@ int run_setup_launcher(char* const* argv, CarriedPrograms const& programs)
         return 0;
     }
     auto replaced = platform::replace_with_program_image(programs.webview_half, "quillmark-setup", argv);
-    std::fprintf(stderr, "Quillmark Setup failed: %s\n", replaced.error().c_str());
-    return 101;
+    print_setup_failure(replaced.error());
+    return setup_failure_exit_code;
 }
 
 } // namespace quillmark_setup

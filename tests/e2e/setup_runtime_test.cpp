@@ -41,6 +41,16 @@ class SetupWithoutRuntime : public ProgramTest {
         // stand-in bootstrapper may have removed the mount already.
         if (m_hidden)
             (void)::umount(m_library.c_str());
+        if (!m_helper.empty())
+            (void)::umount(m_helper.c_str());
+    }
+
+    // Covers the engine's web-process helper too, which no stand-in bootstrapper brings back.
+    void hide_web_process_helper()
+    {
+        m_helper =
+            std::filesystem::canonical(m_library.parent_path() / "webkit2gtk-4.1/WebKitWebProcess");
+        ASSERT_EQ(::mount("/dev/null", m_helper.c_str(), nullptr, MS_BIND, nullptr), 0);
     }
 
     Program& start_setup(std::string_view bootstrapper_exit, bool unhide)
@@ -55,11 +65,24 @@ class SetupWithoutRuntime : public ProgramTest {
                        } });
     }
 
+    // Exit code 101 and one line on standard error: the failure, then the reason.
+    void expect_setup_failure(Program& program, std::string_view reason_start)
+    {
+        EXPECT_EQ(program.wait_for_exit(), 101);
+        EXPECT_EQ(bootstrapper_arguments(), "/silent\n/install\n");
+        EXPECT_TRUE(temporary_folder_is_empty());
+        auto error = program.standard_error();
+        EXPECT_TRUE(error.starts_with("Quillmark Setup failed: " + std::string(reason_start)))
+            << error;
+        EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+    }
+
     std::string bootstrapper_arguments() const { return test::file_bytes(m_log.path() / "bootstrapper"); }
     bool temporary_folder_is_empty() const { return std::filesystem::is_empty(m_temporary.path()); }
 
     std::filesystem::path m_library;
     bool m_hidden = false;
+    std::filesystem::path m_helper;
     test::TempDir m_temporary;
     test::TempDir m_log;
 };
@@ -94,4 +117,20 @@ TEST_F(SetupWithoutRuntime, OpensTheSetupWindowOnceTheBootstrapperHasInstalledTh
     EXPECT_EQ(window->height, 400);
     EXPECT_TRUE(windows().windows_titled(message_title).empty());
     EXPECT_TRUE(program.is_running());
+}
+
+// A bootstrapper that reports success is taken at its word; what it left unusable ends the
+// setup program as a failed build.
+TEST_F(SetupWithoutRuntime, EndsWithTheSetupFailureWhenTheLibraryStillDoesNotLoadAfterTheBootstrapper)
+{
+    auto& program = start_setup("0", false);
+    expect_setup_failure(program, "The page engine could not be loaded: ");
+}
+
+TEST_F(SetupWithoutRuntime, EndsWithTheSetupFailureWhenTheBootstrapperLeftNoWebProcessHelper)
+{
+    hide_web_process_helper();
+    auto& program = start_setup("0", true);
+    expect_setup_failure(program, "The page engine could not be loaded: WebKitWebProcess is not in ");
+    EXPECT_TRUE(program.standard_error().ends_with(" or /usr/libexec/webkit2gtk-4.1\n"));
 }

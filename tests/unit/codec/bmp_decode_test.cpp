@@ -4,7 +4,11 @@
 
 #include "tests/unit/codec/test_images.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 using codec::BitDepth;
 using codec::ColorType;
@@ -30,10 +34,12 @@ struct BmpSpec {
     std::int32_t height = 1;
     std::uint16_t bits_per_pixel = 24;
     std::uint32_t compression = 0;
+    std::uint32_t image_size = 0;
     std::uint32_t colors_used = 0;
     std::vector<std::uint32_t> masks = {}; // Inside a long header, or after a 40-byte one.
     Bytes palette = {};                    // Four bytes per entry (three for a core header).
     std::vector<Bytes> stored_rows = {};   // As stored, without the padding to four bytes.
+    Bytes run_length = {};                 // A run-length stream, stored as it is.
 };
 
 Bytes bmp_of(BmpSpec const& spec)
@@ -56,6 +62,7 @@ Bytes bmp_of(BmpSpec const& spec)
         put_u16(file, 26, 1);
         put_u16(file, 28, spec.bits_per_pixel);
         put_u32(file, 30, spec.compression);
+        put_u32(file, 34, spec.image_size);
         put_u32(file, 46, spec.colors_used);
         for (std::size_t i = 0; i < spec.masks.size(); ++i)
             put_u32(file, 54 + 4 * i, spec.masks[i]);
@@ -66,8 +73,46 @@ Bytes bmp_of(BmpSpec const& spec)
         file.insert(file.end(), row.begin(), row.end());
         file.resize(file.size() + (4 - row.size() % 4) % 4, 0);
     }
+    file.insert(file.end(), spec.run_length.begin(), spec.run_length.end());
     put_u32(file, 2, std::uint32_t(file.size()));
     return file;
+}
+
+constexpr std::uint32_t rle8 = 1;
+constexpr std::uint32_t rle4 = 2;
+
+// Four colours, stored B, G, R, 0: index i is R, G, B = 3i + 3, 3i + 2, 3i + 1.
+Bytes const four_colours = { 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0 };
+
+// The pixels of rows given from the top as digits of four_colours.
+Bytes pixels_of(std::vector<std::string> const& rows)
+{
+    Bytes pixels;
+    for (auto const& row : rows)
+        for (char digit : row) {
+            auto index = std::uint8_t(digit - '0');
+            pixels.insert(pixels.end(), { std::uint8_t(3 * index + 3), std::uint8_t(3 * index + 2),
+                                          std::uint8_t(3 * index + 1) });
+        }
+    return pixels;
+}
+
+BmpSpec run_length_bmp(std::uint32_t compression, std::int32_t width, std::int32_t height,
+                       Bytes stream)
+{
+    return { .width = width,
+             .height = height,
+             .bits_per_pixel = std::uint16_t(compression == rle8 ? 8 : 4),
+             .compression = compression,
+             .colors_used = 4,
+             .palette = four_colours,
+             .run_length = std::move(stream) };
+}
+
+Bytes bmp_file_bytes(std::string const& name)
+{
+    auto text = test::file_bytes(std::string(BMP_FILES_DIR) + "/" + name);
+    return { text.begin(), text.end() };
 }
 
 } // namespace
@@ -187,12 +232,23 @@ TEST(BmpDecode, ReadsTheClipboardsOwnBitmapBack)
 
 TEST(BmpDecode, RefusesPixelDataOverTheBudget)
 {
-    auto file =
-        bmp_of({ .width = 10, .height = 10, .stored_rows = std::vector<Bytes>(10, Bytes(30, 1)) });
-    EXPECT_TRUE(codec::decode_bmp(file, 300).has_value());
-    auto refused = codec::decode_bmp(file, 299);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Memory limit exceeded");
+    struct Case {
+        char const* name;
+        Bytes file;
+    };
+    Case const cases[] = {
+        { "uncompressed",
+          bmp_of(
+              { .width = 10, .height = 10, .stored_rows = std::vector<Bytes>(10, Bytes(30, 1)) }) },
+        { "run-length", bmp_of(run_length_bmp(rle8, 10, 10, { 0, 1 })) },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(codec::decode_bmp(c.file, 300).has_value());
+        auto refused = codec::decode_bmp(c.file, 299);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), "Memory limit exceeded");
+    }
 }
 
 TEST(BmpDecode, ChecksTheBudgetBeforeTheMissingPixelData)
@@ -234,8 +290,8 @@ TEST(BmpDecode, ReportsDamagedAndUnsupportedFiles)
           "Format error decoding Bmp: invalid height 0" },
         { "lowest height", bmp_of({ .width = 1, .height = INT32_MIN }),
           "Format error decoding Bmp: invalid height -2147483648" },
-        { "run-length", bmp_of({ .width = 1, .height = 1, .bits_per_pixel = 8, .compression = 1 }),
-          "Format error decoding Bmp: unsupported compression 1" },
+        { "embedded JPEG", bmp_of({ .width = 1, .height = 1, .compression = 4 }),
+          "Format error decoding Bmp: unsupported compression 4" },
         { "embedded PNG", bmp_of({ .width = 1, .height = 1, .compression = 5 }),
           "Format error decoding Bmp: unsupported compression 5" },
         { "bit fields at 24 bits", bmp_of({ .width = 1, .height = 1, .compression = 3 }),
@@ -275,6 +331,139 @@ TEST(BmpDecode, ReportsDamagedAndUnsupportedFiles)
                    .palette = { 1, 2, 3, 0 },
                    .stored_rows = { { 1 } } }),
           "Format error decoding Bmp: palette index 1 outside the palette" },
+    };
+    test::expect_refusals(refusals, codec::decode_bmp);
+}
+
+// The files were written by ImageMagick 6.9 from one picture of 261 × 3 pixels (runs longer
+// than 255 pixels, single pixels, and a row width that leaves three pixels of padding, which
+// ImageMagick encodes as pixels of its own):
+//   convert -size 261x3 xc:red -fill blue -draw "line 0,1 130,1" -fill lime -draw "point 200,1"
+//       -fill yellow -draw "point 0,2 point 2,2 point 4,2 point 5,2 point 260,2"
+//       -type Palette picture.png
+//   convert picture.png -type Palette -compress RLE bmp3:rle8_info_header.bmp
+//   convert picture.png -type Palette -compress RLE bmp:rle8_v5_header.bmp
+//   convert picture.png -depth 8 rgb:rle8_pixels.rgb
+TEST(BmpDecode, DecodesRunLengthFilesOfAStandardTool)
+{
+    auto expected = bmp_file_bytes("rle8_pixels.rgb");
+    ASSERT_EQ(expected.size(), 261u * 3 * 3);
+    for (char const* name : { "rle8_info_header.bmp", "rle8_v5_header.bmp" }) {
+        SCOPED_TRACE(name);
+        auto image = codec::decode_bmp(bmp_file_bytes(name), UINT64_MAX);
+        ASSERT_TRUE(image.has_value()) << image.error();
+        EXPECT_EQ(image->width(), 261u);
+        EXPECT_EQ(image->height(), 3u);
+        EXPECT_EQ(image->color_type(), ColorType::Rgb);
+        EXPECT_EQ(test::samples_of(*image), expected);
+    }
+}
+
+TEST(BmpDecode, DecodesEveryRunLengthCode)
+{
+    struct Case {
+        char const* name;
+        BmpSpec spec;
+        std::vector<std::string> rows; // from the top, as indices of four_colours
+    };
+    auto sized = [](BmpSpec spec, std::uint32_t image_size) {
+        spec.image_size = image_size;
+        return spec;
+    };
+    Case const cases[] = {
+        { "encoded runs, bottom row first",
+          run_length_bmp(rle8, 3, 2, { 3, 1, 0, 0, 2, 2, 1, 3, 0, 0, 0, 1 }),
+          { "223", "111" } },
+        { "absolute runs, the odd one padded",
+          run_length_bmp(rle8, 7, 1, { 0, 3, 1, 2, 3, 0, 0, 4, 3, 2, 1, 0, 0, 1 }),
+          { "1233210" } },
+        { "a delta leaves the pixels it skips at the first colour",
+          run_length_bmp(rle8, 4, 3, { 1, 1, 0, 2, 2, 1, 1, 2, 0, 1 }),
+          { "0000", "0002", "1000" } },
+        { "an early end of a line and of the bitmap",
+          run_length_bmp(rle8, 3, 3, { 1, 2, 0, 0, 2, 3, 0, 1 }),
+          { "000", "330", "200" } },
+        { "runs into the row's padding",
+          run_length_bmp(rle8, 3, 2, { 4, 1, 0, 0, 0, 3, 1, 2, 3, 0, 1, 3, 0, 1 }),
+          { "123", "111" } },
+        { "a stored size past the end of the file",
+          sized(run_length_bmp(rle8, 1, 1, { 1, 2, 0, 1 }), 1000),
+          { "2" } },
+        { "RLE4 encoded runs take both halves in turn",
+          run_length_bmp(rle4, 5, 2, { 5, 0x12, 0, 0, 3, 0x31, 0, 1 }),
+          { "31300", "12121" } },
+        { "RLE4 absolute runs of odd counts, the odd byte count padded",
+          run_length_bmp(rle4, 8, 1, { 0, 3, 0x12, 0x30, 0, 5, 0x01, 0x23, 0x00, 0, 0, 1 }),
+          { "12301230" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = codec::decode_bmp(bmp_of(c.spec), UINT64_MAX);
+        ASSERT_TRUE(image.has_value()) << image.error();
+        EXPECT_EQ(image->color_type(), ColorType::Rgb);
+        EXPECT_EQ(image->width(), c.rows[0].size());
+        EXPECT_EQ(image->height(), c.rows.size());
+        EXPECT_EQ(test::samples_of(*image), pixels_of(c.rows));
+    }
+}
+
+TEST(BmpDecode, ReportsDamagedRunLengthData)
+{
+    auto with = [](BmpSpec spec, auto change) {
+        change(spec);
+        return bmp_of(spec);
+    };
+    auto past_row = "Format error decoding Bmp: the run-length data goes past the end of a row";
+    auto past_image = "Format error decoding Bmp: the run-length data goes past the last row";
+    auto no_end = "Format error decoding Bmp: the run-length data has no end marker";
+    auto truncated = "Format error decoding Bmp: the pixel data is truncated";
+    // Rows of three pixels have room for four with their padding; RLE4 rows of five for eight.
+    test::Refusal const refusals[] = {
+        { "RLE8 at 4 bits",
+          with(run_length_bmp(rle8, 3, 1, { 0, 1 }), [](auto& s) { s.bits_per_pixel = 4; }),
+          "Format error decoding Bmp: RLE8 compression needs 8 bits per pixel" },
+        { "RLE4 at 8 bits",
+          with(run_length_bmp(rle4, 3, 1, { 0, 1 }), [](auto& s) { s.bits_per_pixel = 8; }),
+          "Format error decoding Bmp: RLE4 compression needs 4 bits per pixel" },
+        { "top-down", bmp_of(run_length_bmp(rle8, 3, -1, { 0, 1 })),
+          "Format error decoding Bmp: a run-length bitmap cannot be top-down" },
+        { "encoded run past the padding", bmp_of(run_length_bmp(rle8, 3, 1, { 5, 1, 0, 1 })),
+          past_row },
+        { "absolute run past the padding",
+          bmp_of(run_length_bmp(rle8, 3, 1, { 0, 5, 1, 1, 1, 1, 1, 0, 0, 1 })), past_row },
+        { "RLE4 run past the padding", bmp_of(run_length_bmp(rle4, 5, 1, { 9, 0x11, 0, 1 })),
+          past_row },
+        { "delta past the padding", bmp_of(run_length_bmp(rle8, 3, 1, { 0, 2, 5, 0, 0, 1 })),
+          past_row },
+        { "pixels past the last row",
+          bmp_of(run_length_bmp(rle8, 3, 1, { 1, 1, 0, 0, 1, 1, 0, 1 })), past_image },
+        { "end of line past the last row", bmp_of(run_length_bmp(rle8, 3, 1, { 0, 0, 0, 0, 0, 1 })),
+          past_image },
+        { "delta past the last row", bmp_of(run_length_bmp(rle8, 3, 2, { 0, 2, 0, 3, 0, 1 })),
+          past_image },
+        { "no end marker", bmp_of(run_length_bmp(rle8, 3, 1, { 3, 1, 0, 0 })), no_end },
+        { "no data", bmp_of(run_length_bmp(rle8, 3, 1, {})), no_end },
+        { "end marker past the stored size",
+          with(run_length_bmp(rle8, 3, 1, { 3, 1, 0, 1 }), [](auto& s) { s.image_size = 2; }),
+          no_end },
+        { "cut inside a code", bmp_of(run_length_bmp(rle8, 3, 1, { 3 })), truncated },
+        { "cut inside an absolute run", bmp_of(run_length_bmp(rle8, 3, 1, { 0, 3, 1, 2 })),
+          truncated },
+        { "absolute run without its padding", bmp_of(run_length_bmp(rle8, 3, 1, { 0, 3, 1, 2, 3 })),
+          truncated },
+        { "cut inside a delta", bmp_of(run_length_bmp(rle8, 3, 1, { 0, 2, 1 })), truncated },
+        { "pixel offset past the end",
+          [&] {
+              auto file = bmp_of(run_length_bmp(rle8, 3, 1, { 0, 1 }));
+              put_u32(file, 10, std::uint32_t(file.size() + 1));
+              return file;
+          }(),
+          truncated },
+        { "index outside the palette", bmp_of(run_length_bmp(rle8, 3, 1, { 1, 4, 0, 1 })),
+          "Format error decoding Bmp: palette index 4 outside the palette" },
+        { "RLE4 index outside the palette",
+          bmp_of(run_length_bmp(rle4, 3, 1, { 0, 3, 0x01, 0x50, 0, 1 })),
+          "Format error decoding Bmp: palette index 5 outside the palette" },
     };
     test::expect_refusals(refusals, codec::decode_bmp);
 }
