@@ -39,6 +39,12 @@ DesktopService::DesktopService(std::vector<std::string> argv, std::string what,
     EXPECT_TRUE(m_running) << argv[0] << " did not " << what << " within " << limit.count() << " s";
 }
 
+void DesktopService::signal(int number) const
+{
+    if (m_pid > 0)
+        kill(m_pid, number);
+}
+
 DesktopService::~DesktopService()
 {
     if (m_pid <= 0)

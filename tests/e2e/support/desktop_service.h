@@ -24,6 +24,8 @@ class DesktopService {
     DesktopService& operator=(DesktopService const&) = delete;
 
     bool is_running() const { return m_running; }
+    // Sends it a signal (a service that reads its configuration again on SIGHUP).
+    void signal(int number) const;
 
   private:
     pid_t m_pid = -1;
