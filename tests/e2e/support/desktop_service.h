@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,11 @@ class DesktopService {
     pid_t m_pid = -1;
     bool m_running = false;
 };
+
+// Starts a desktop program that is ready once it owns the screen's selection of that name (a
+// compositing manager's "_NET_WM_CM_S0", a settings manager's "_XSETTINGS_S0"). None when the
+// display cannot be opened; the test has failed then.
+std::unique_ptr<DesktopService> start_selection_owner(std::vector<std::string> argv,
+                                                      std::string what, char const* selection);
 
 } // namespace e2e

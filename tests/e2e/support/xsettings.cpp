@@ -1,10 +1,5 @@
 #include "tests/e2e/support/xsettings.h"
 
-// Before the X headers, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include "tests/e2e/support/x_connection.h"
-
 #include <signal.h>
 
 #include <cmath>
@@ -17,17 +12,9 @@ namespace e2e {
 XSettings::XSettings(double dpi)
 {
     write(dpi);
-    Display* display = open_test_display();
-    if (display == nullptr) {
-        ADD_FAILURE() << "the X display could not be opened";
-        return;
-    }
-    Atom selection = XInternAtom(display, "_XSETTINGS_S0", False);
-    m_service = std::make_unique<DesktopService>(
-        std::vector<std::string> { "xsettingsd", "-c", (m_folder / "xsettingsd.conf").string() },
-        "take over the desktop's settings",
-        [&] { return XGetSelectionOwner(display, selection) != None; });
-    XCloseDisplay(display);
+    m_service =
+        start_selection_owner({ "xsettingsd", "-c", (m_folder / "xsettingsd.conf").string() },
+                              "take over the desktop's settings", "_XSETTINGS_S0");
 }
 
 XSettings::~XSettings() = default;
