@@ -9,20 +9,34 @@ namespace framework {
 
 // The part of a transparent window that stays on a screen without a compositing manager, where
 // the page's see-through pixels would show black: a rectangle inset by margin from the window's
-// edges, its corners rounded with corner_radius. The rest of the window is cut away for drawing
-// and input alike.
+// edges, its corners rounded with corner_radius, both in page pixels. The rest of the window is
+// cut away for drawing and input alike.
 struct UncompositedShape {
     int margin = 0;
     int corner_radius = 0;
 };
 
-// How a window is made. Sizes are physical pixels: the framework forces window scale 1.
+// How a window's page meets a desktop whose text is scaled (Xft/DPI, GDK_DPI_SCALE), where the
+// engine zooms every page by that scale. The framework forces window scale 1, so positions are
+// physical pixels throughout.
+enum class PageScale {
+    // The page is zoomed with the text and the window grows with it, so that the page shows whole
+    // and laid out as at scale 1: the window's sizes (the definition's and set_size's) are page
+    // pixels, times the scale on the screen, kept inside the monitor's work area.
+    FollowsText,
+    // One page pixel per screen pixel whatever the text scale, for a page that maps its pixels to
+    // the screen's (a capture editor): the page is not zoomed and its sizes are physical pixels.
+    ScreenPixels,
+};
+
+// How a window is made.
 struct WindowDefinition {
     std::string label;
     std::string url; // a page of the embedded page table, e.g. "index.html"
     std::string title;
-    int width = 800;
+    int width = 800; // in page pixels (see PageScale)
     int height = 600;
+    PageScale page_scale = PageScale::FollowsText;
     bool resizable = true;
     bool transparent = false; // RGBA visual, transparent page background
     // For a transparent window: its shape while the screen is not composited. None: the whole
@@ -76,6 +90,7 @@ public:
     virtual void set_focus() = 0;
     // Top-left corner in virtual-desktop coordinates, physical pixels.
     virtual void set_position(std::int32_t x, std::int32_t y) = 0;
+    // In page pixels, as the definition's size.
     virtual void set_size(std::uint32_t width, std::uint32_t height) = 0;
     // A picture that the display server keeps (an X pixmap of the window's size) shows where the
     // page has not painted yet, the moment the window appears: the first frame of a page that

@@ -38,6 +38,8 @@ static framework::WindowDefinition settings_window()
 }
 
 // Its manifest size is never seen: the capture flow places it over the virtual desktop first.
+// Its page is never zoomed, on a desktop with scaled text too: one canvas pixel of the capture
+// stays on one screen pixel, so the selection, its label and the export are the screen's pixels.
 static framework::WindowDefinition editor_window_definition()
 {
     framework::WindowDefinition window;
@@ -46,6 +48,7 @@ static framework::WindowDefinition editor_window_definition()
     window.title = std::string(product_name) + " — редактор";
     window.width = 800;
     window.height = 600;
+    window.page_scale = framework::PageScale::ScreenPixels;
     window.resizable = false;
     window.transparent = false;
     window.visible = false;

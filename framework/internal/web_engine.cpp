@@ -72,7 +72,8 @@
     F(webkit_web_view_get_uri)                                                                     \
     F(webkit_web_view_load_uri)                                                                    \
     F(webkit_web_view_send_message_to_page)                                                        \
-    F(webkit_web_view_set_background_color)
+    F(webkit_web_view_set_background_color)                                                        \
+    F(webkit_web_view_set_zoom_level)
 
 namespace {
 

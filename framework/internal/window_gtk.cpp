@@ -12,13 +12,19 @@
 #include <gdk/gdkx.h>
 #include <gio/gunixfdlist.h>
 
+#include <cmath>
+#include <optional>
+
 namespace framework::internal {
 
 // The name under which the page API posts its calls.
 static constexpr char message_handler_name[] = "pageApi";
 
 WindowGtk::WindowGtk(WindowHost& host, WindowDefinition const& definition)
-    : m_host(host), m_definition(definition)
+    : m_host(host),
+      m_definition(definition),
+      m_page_width(definition.width),
+      m_page_height(definition.height)
 {
 }
 
@@ -87,7 +93,8 @@ void WindowGtk::make_window()
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* window = GTK_WINDOW(m_window);
     gtk_window_set_title(window, definition.title.c_str());
-    gtk_window_set_default_size(window, definition.width, definition.height);
+    m_fit = current_fit();
+    gtk_window_set_default_size(window, m_fit.width, m_fit.height);
     gtk_window_set_resizable(window, definition.resizable);
     gtk_window_set_decorated(window, definition.decorations);
     gtk_window_set_deletable(window, definition.closable);
@@ -135,6 +142,7 @@ void WindowGtk::make_view(WebViewSetup const& setup)
                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
                                       "user-content-manager", m_content_manager.get(), nullptr);
     m_view = WEBKIT_WEB_VIEW(widget);
+    webkit_web_view_set_zoom_level(m_view, m_fit.zoom_level);
     if (m_definition.transparent) {
         GdkRGBA clear { 0, 0, 0, 0 };
         webkit_web_view_set_background_color(m_view, &clear);
@@ -161,6 +169,9 @@ void WindowGtk::connect_signals()
     g_signal_connect(m_content_manager.get(), "script-message-with-reply-received::pageApi",
                      G_CALLBACK(on_page_message), this);
     g_signal_connect(m_view, "user-message-received", G_CALLBACK(on_extension_message), this);
+    // The text scale changes with the desktop's settings while the program runs.
+    g_signal_connect(gtk_widget_get_screen(m_window), "notify::resolution",
+                     G_CALLBACK(on_resolution_changed), this);
     if (m_definition.transparent && m_definition.uncomposited_shape) {
         g_signal_connect(m_window, "size-allocate", G_CALLBACK(on_size_allocate), this);
         g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
@@ -175,9 +186,14 @@ void WindowGtk::update_shape()
     OwnedBy<cairo_region_t, cairo_region_destroy> region;
     if (!gdk_screen_is_composited(gtk_widget_get_screen(m_window))) {
         region.reset(cairo_region_create());
+        // The page draws its card at its zoom.
+        auto on_screen = [this](int page_pixels) {
+            return static_cast<int>(std::lround(page_pixels * m_fit.zoom));
+        };
         auto bands = rounded_rectangle_bands(gtk_widget_get_allocated_width(m_window),
                                              gtk_widget_get_allocated_height(m_window),
-                                             shape.margin, shape.corner_radius);
+                                             on_screen(shape.margin),
+                                             on_screen(shape.corner_radius));
         for (auto const& band : bands) {
             cairo_rectangle_int_t rectangle { band.x, band.y, band.width, band.height };
             cairo_region_union_rectangle(region.get(), &rectangle);
@@ -186,6 +202,52 @@ void WindowGtk::update_shape()
     // No region: the whole window.
     gtk_widget_shape_combine_region(m_window, region.get());
     gtk_widget_input_shape_combine_region(m_window, region.get());
+}
+
+// The work area of the monitor the window is on, or of the primary one before it has a place.
+static std::optional<GdkRectangle> work_area(GtkWidget* window)
+{
+    auto* display = gtk_widget_get_display(window);
+    auto* gdk_window = gtk_widget_get_window(window);
+    auto* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                               : gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+PageFit WindowGtk::current_fit() const
+{
+    return fit_page(m_definition.page_scale, m_page_width, m_page_height,
+                    text_scale(gtk_widget_get_screen(m_window)), work_area(m_window));
+}
+
+void WindowGtk::apply_fit()
+{
+    m_fit = current_fit();
+    webkit_web_view_set_zoom_level(m_view, m_fit.zoom_level);
+    resize_window(m_fit.width, m_fit.height);
+    if (m_definition.transparent && m_definition.uncomposited_shape)
+        update_shape();
+}
+
+void WindowGtk::resize_window(int width, int height)
+{
+    auto* widget = m_window;
+    GtkAllocation allocation { 0, 0, width, height };
+    gtk_window_resize(GTK_WINDOW(widget), width, height);
+    // A window shown again may take its default size instead of the last one asked for.
+    gtk_window_set_default_size(GTK_WINDOW(widget), width, height);
+    // GTK applies the size of a hidden window only when it is shown; its page must see the new
+    // viewport before that.
+    if (!gtk_widget_get_visible(widget)) {
+        gdk_window_resize(gtk_widget_get_window(widget), width, height);
+        gtk_widget_size_allocate(widget, &allocation);
+    }
 }
 
 void WindowGtk::on_ui(void (*operation)(WindowGtk&))
@@ -296,15 +358,9 @@ void WindowGtk::set_position(std::int32_t x, std::int32_t y)
 void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
 {
     m_host.when_pages_loaded([self = shared_from_this(), width, height] {
-        auto* widget = self->m_window;
-        GtkAllocation allocation { 0, 0, static_cast<gint>(width), static_cast<gint>(height) };
-        gtk_window_resize(GTK_WINDOW(widget), allocation.width, allocation.height);
-        // GTK applies the size of a hidden window only when it is shown; its page must see the
-        // new viewport before that.
-        if (!gtk_widget_get_visible(widget)) {
-            gdk_window_resize(gtk_widget_get_window(widget), allocation.width, allocation.height);
-            gtk_widget_size_allocate(widget, &allocation);
-        }
+        self->m_page_width = static_cast<int>(width);
+        self->m_page_height = static_cast<int>(height);
+        self->apply_fit();
     });
 }
 
@@ -430,6 +486,19 @@ void WindowGtk::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self)
 void WindowGtk::on_composited_changed(GdkScreen*, gpointer self)
 {
     static_cast<WindowGtk*>(self)->update_shape();
+}
+
+void WindowGtk::on_resolution_changed(GdkScreen*, GParamSpec*, gpointer self)
+{
+    auto& window = *static_cast<WindowGtk*>(self);
+    // A window the user may resize keeps the page size it has now.
+    if (window.m_definition.resizable && window.m_definition.page_scale == PageScale::FollowsText) {
+        window.m_page_width = static_cast<int>(
+            std::lround(gtk_widget_get_allocated_width(window.m_window) / window.m_fit.zoom));
+        window.m_page_height = static_cast<int>(
+            std::lround(gtk_widget_get_allocated_height(window.m_window) / window.m_fit.zoom));
+    }
+    window.apply_fit();
 }
 
 gboolean WindowGtk::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)

@@ -3,6 +3,7 @@
 #include "framework/internal/gobject_ptr.h"
 #include "framework/internal/listener_registry.h"
 #include "framework/internal/page_message.h"
+#include "framework/internal/page_zoom.h"
 #include "framework/invocation.h"
 #include "framework/json.h"
 #include "framework/ui_thread.h"
@@ -107,6 +108,12 @@ class WindowGtk final : public Window,
     // Cuts a transparent window to its shape while the screen is not composited, and gives it
     // its whole rectangle back while it is.
     void update_shape();
+    // The page's zoom and the window's size for the page's size at the screen's text scale now.
+    PageFit current_fit() const;
+    // Zooms the page and sizes the window to fit the page's size at the text scale now.
+    void apply_fit();
+    // Gives the window this size, also while it is hidden.
+    void resize_window(int width, int height);
     // Runs the operation on the UI thread once the pages have loaded, keeping the window alive
     // until then.
     void on_ui(void (*operation)(WindowGtk&));
@@ -121,6 +128,7 @@ class WindowGtk final : public Window,
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static void on_composited_changed(GdkScreen*, gpointer self);
+    static void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
@@ -146,6 +154,10 @@ class WindowGtk final : public Window,
     bool m_first_load_committed = false;
     bool m_first_load_ended = false;
     GdkRectangle m_geometry {};
+    // The page's size in page pixels, and how it shows at the text scale.
+    int m_page_width;
+    int m_page_height;
+    PageFit m_fit;
     // The page's extension has announced itself.
     bool m_extension_ready = false;
     std::uint64_t m_last_bulk_answer = 0;

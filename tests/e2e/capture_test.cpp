@@ -9,6 +9,7 @@
 #include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/e2e/support/window_manager.h"
+#include "tests/e2e/support/xsettings.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +38,12 @@ Rgb selected(int x, int y)
 {
     return PatternWindow::pattern(selection_x + x, selection_y + y);
 }
+
+// A part of the pattern, in its own pixels.
+struct Region {
+    int x, y, width, height;
+};
+constexpr Region the_selection { selection_x, selection_y, selection_width, selection_height };
 
 // The local time as the program names its files: "2025-03-07-091502-045".
 std::string file_time(std::chrono::system_clock::time_point when)
@@ -119,9 +126,9 @@ class ProgramCapture : public TrayProgramTest {
         return veiled ? ready : std::nullopt;
     }
 
-    // Saves with Ctrl+S and checks that the default screenshots folder gets the selection's
-    // pixels.
-    void save_and_check_the_selection()
+    // Saves with Ctrl+S and checks that the default screenshots folder gets the selected region:
+    // its size and its pixels.
+    void save_and_check_the_selection(Region const& region = the_selection)
     {
         press_key("ctrl+s");
         ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
@@ -130,20 +137,28 @@ class ProgramCapture : public TrayProgramTest {
         ASSERT_TRUE(file);
         auto image = read_image_file(*file);
         ASSERT_TRUE(image);
-        EXPECT_EQ(differences(*image, selected), "");
+        EXPECT_EQ(image->width, region.width);
+        EXPECT_EQ(image->height, region.height);
+        EXPECT_EQ(differences(*image,
+                              [&](int x, int y) {
+                                  return PatternWindow::pattern(region.x + x, region.y + y);
+                              }),
+                  "");
     }
 
-    // Drags out the selection over the pattern and waits until it shows clear of the veil. Its
+    // Drags out the region over the pattern and waits until it shows clear of the veil. Its
     // upper half is looked at, inside the dashed border: the toolbar's shadow below the
     // selection reaches into its lower part.
-    bool select_in_the_pattern()
+    bool select_in_the_pattern(Region const& region = the_selection)
     {
-        int left = pattern_left + selection_x, top = pattern_top + selection_y;
-        drag(left, top, left + selection_width, top + selection_height);
+        int left = pattern_left + region.x, top = pattern_top + region.y;
+        drag(left, top, left + region.width, top + region.height);
         constexpr int border = 2;
-        return wait_for_screen(left + border, top + border, selection_width - 2 * border,
-                               selection_height / 2,
-                               [](int x, int y) { return selected(x + border, y + border); });
+        return wait_for_screen(left + border, top + border, region.width - 2 * border,
+                               region.height / 2, [&](int x, int y) {
+                                   return PatternWindow::pattern(region.x + x + border,
+                                                                 region.y + y + border);
+                               });
     }
 };
 
@@ -491,4 +506,42 @@ TEST_F(ProgramCapture, TheProgramLoadsNoGlDriverAndGivesBackTheEditorsFrameMemor
     for (auto const& [line, size] : mappings_named(pid, "/dri/"))
         drivers += line + "\n";
     EXPECT_EQ(drivers, "");
+}
+
+// On a desktop whose text is scaled (told by the environment, by the desktop's settings manager
+// or both), the editor stays one page pixel per screen pixel: the region saved is the one
+// dragged, as large as dragged. Its corners lie on no multiple of any of the scales.
+TEST_F(ProgramCapture, AtEveryTextScaleTheSavedImageIsTheDraggedRegion)
+{
+    constexpr Region region { 41, 31, 199, 121 };
+    struct Case {
+        char const* name;
+        std::optional<double> dpi_scale;
+        std::optional<double> xft_dpi;
+    };
+    Case const cases[] = {
+        { "GDK_DPI_SCALE 1.25", 1.25, std::nullopt },
+        { "GDK_DPI_SCALE 1.5", 1.5, std::nullopt },
+        { "GDK_DPI_SCALE 2", 2, std::nullopt },
+        { "Xft/DPI 144", std::nullopt, 144 },
+        { "Xft/DPI 120 and GDK_DPI_SCALE 1.6", 1.6, 120 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<XSettings> settings;
+        if (c.xft_dpi) {
+            settings.emplace(*c.xft_dpi);
+            ASSERT_TRUE(settings->is_running());
+        }
+        ProgramOptions options;
+        if (c.dpi_scale)
+            options.environment = { { "GDK_DPI_SCALE", std::to_string(*c.dpi_scale) } };
+        auto ready = capture_the_pattern("Print", std::move(options));
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(select_in_the_pattern(region));
+        save_and_check_the_selection(region);
+        std::filesystem::remove_all(std::filesystem::path(std::getenv("HOME")) /
+                                    "Quillmark/Screenshots");
+        ASSERT_TRUE(quit(*ready));
+    }
 }

@@ -7,8 +7,10 @@
 #include "tests/e2e/support/screenshots.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/e2e/support/x_connection.h"
+#include "tests/e2e/support/xsettings.h"
 #include "tests/support/poll_until.h"
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -54,22 +56,29 @@ class CompositingClaim {
 
 class ProgramSettingsWindow : public TrayProgramTest {};
 
-// Points of the window outside its card (6 px inside the edge, corners of radius 16): the
-// margin and the cut corners.
-std::vector<std::pair<int, int>> outside_the_card(int width, int height)
+// Points of the window outside its card (6 px inside the edge, corners of radius 16, both times
+// the page's zoom): the margin and the cut corners.
+std::vector<std::pair<int, int>> outside_the_card(int width, int height, double zoom = 1)
 {
+    auto in = [zoom](int page_pixels) { return static_cast<int>(page_pixels * zoom); };
     return { { 0, 0 },
-             { 5, 5 },
-             { 9, 9 },
-             { width / 2, 2 },
-             { 3, height / 2 },
+             { in(5), in(5) },
+             { in(9), in(9) },
+             { width / 2, in(2) },
+             { in(3), height / 2 },
              { width - 1, 0 },
-             { width - 10, 9 },
-             { width - 4, height / 2 },
-             { 9, height - 10 },
-             { width / 2, height - 3 },
+             { width - in(10), in(9) },
+             { width - in(4), height / 2 },
+             { in(9), height - in(10) },
+             { width / 2, height - in(3) },
              { width - 1, height - 1 },
-             { width - 10, height - 10 } };
+             { width - in(10), height - in(10) } };
+}
+
+// A length of the page on the screen at the zoom, in whole pixels that cover it.
+int on_screen(int page_pixels, double zoom)
+{
+    return static_cast<int>(std::ceil(page_pixels * zoom));
 }
 
 // Whether a pixel shows the desktop under it darkened by no more than the card's shadow, black
@@ -163,5 +172,94 @@ TEST_F(ProgramSettingsWindow, UnderACompositorTheDesktopShowsThroughTheMarginAtE
         request_close(settings_window_title);
         ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
     }
+    ASSERT_TRUE(quit(*ready));
+}
+
+class ProgramSettingsWindowOnScaledText : public ProgramSettingsWindow {
+  protected:
+    // Whether the window shows its whole card at the zoom: the window as large as the page times
+    // the zoom, the desktop around the card (no compositing here), and the capture button, the
+    // lowest control, in its place near the card's foot.
+    void expect_whole_card(WindowInfo const& window, double zoom)
+    {
+        EXPECT_EQ(window.width, on_screen(440, zoom));
+        EXPECT_EQ(window.height, on_screen(465, zoom));
+        auto shown = [&](int x, int y) {
+            auto pixel = read_screen(window.x + x, window.y + y, 1, 1);
+            return pixel ? std::optional<Rgb>(pixel->at(0, 0)) : std::nullopt;
+        };
+        // Left of its icon and caption: the page's accent colour, once the page has painted at
+        // this zoom (the desktop shows through the margin before).
+        int const x = static_cast<int>(40 * zoom), y = static_cast<int>(407 * zoom);
+        std::optional<Rgb> button;
+        EXPECT_TRUE(test::poll_until(
+            [&] {
+                button = shown(x, y);
+                return button == Rgb { 0x00, 0x68, 0xf2 };
+            },
+            20s))
+            << "the capture button at " << x << "," << y << " shows " << button.value_or(Rgb {});
+        for (auto [x, y] : outside_the_card(window.width, window.height, zoom)) {
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            EXPECT_EQ(shown(x, y), PatternWindow::pattern(window.x + x, window.y + y));
+        }
+    }
+};
+
+TEST_F(ProgramSettingsWindowOnScaledText, TheWindowGrowsWithItsPageAtEveryTextScale)
+{
+    PatternWindow desktop(0, 0, 1000, 1000);
+    for (double scale : { 1.0, 1.25, 1.5, 2.0 }) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        auto ready = start_ready({ .environment = { { "GDK_DPI_SCALE", std::to_string(scale) } } });
+        ASSERT_TRUE(ready);
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(wait_for_page(*window));
+        save_screenshot("settings window at text scale " + std::to_string(scale));
+        expect_whole_card(*window, scale);
+        ASSERT_TRUE(quit(*ready));
+    }
+}
+
+// The desktop's resolution, 144 dots per inch (text at 1.5), told by its settings manager; a
+// change of it while the program runs resizes the window, shown or hidden.
+TEST_F(ProgramSettingsWindowOnScaledText, TheWindowFollowsTheDesktopsFontResolution)
+{
+    PatternWindow desktop(0, 0, 1000, 1000);
+    XSettings settings(144);
+    ASSERT_TRUE(settings.is_running());
+    auto ready = start_ready();
+    ASSERT_TRUE(ready);
+    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for_page(*window));
+    expect_whole_card(*window, 1.5);
+
+    auto resized_to = [&](double zoom) {
+        return test::poll_until(
+            [&] {
+                auto now = windows().windows_titled(settings_window_title);
+                return !now.empty() && now.front().width == on_screen(440, zoom) &&
+                       now.front().height == on_screen(465, zoom);
+            },
+            20s);
+    };
+    settings.set_dpi(192);
+    ASSERT_TRUE(resized_to(2)) << "the shown window did not grow with the text";
+    window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for_page(*window));
+    expect_whole_card(*window, 2);
+
+    request_close(settings_window_title);
+    ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+    settings.set_dpi(120);
+    ASSERT_TRUE(resized_to(1.25)) << "the hidden window did not shrink with the text";
+    ASSERT_TRUE(m_host.activate(ready->item));
+    window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for_page(*window));
+    expect_whole_card(*window, 1.25);
     ASSERT_TRUE(quit(*ready));
 }

@@ -52,7 +52,7 @@ bool banded_captures(framework::Invocation& invocation)
     return true;
 }
 
-void expect_scenario_passes(std::string scenario)
+void expect_scenario_passes(std::string scenario, double text_scale = 1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(page_test::run_page({ .pages = &page_test::pages,
@@ -60,7 +60,8 @@ void expect_scenario_passes(std::string scenario)
                                       .width = 640,
                                       .height = 480,
                                       .scenario = std::move(scenario),
-                                      .backend = banded_captures }),
+                                      .backend = banded_captures,
+                                      .text_scale = text_scale }),
                 testing::ExitedWithCode(0), "");
 }
 
@@ -114,4 +115,15 @@ TEST(EditorPage, VeilsEveryChannelAsTheBackendsFirstFrameDoes)
 TEST(EditorPage, ShowsAndExportsCapturesWithTheEnginesCodecWhereTheNativeOneIsMissing)
 {
     expect_scenario_passes("withoutNativeCodec");
+}
+
+// A desktop with scaled text does not zoom the editor: a drag selects, labels and exports the
+// same pixels as at scale 1.
+TEST(EditorPage, SelectsAndExportsTheSamePixelsWhateverTheTextScale)
+{
+    for (double text_scale : { 1.25, 1.5, 2.0 }) {
+        SCOPED_TRACE(testing::Message() << "text scale " << text_scale);
+        expect_scenario_passes("selection", text_scale);
+        expect_scenario_passes("exportGeometry", text_scale);
+    }
 }

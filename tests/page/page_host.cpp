@@ -93,7 +93,8 @@ void handle_test_command(ScriptedBackend& backend, Invocation& invocation)
     auto const& command = invocation.command();
     auto const& payload = invocation.payload();
     if (command == "test_scenario") {
-        invocation.resolve({ { "name", backend.run.scenario } });
+        invocation.resolve(
+            { { "name", backend.run.scenario }, { "textScale", backend.run.text_scale } });
     } else if (command == "test_answer") {
         add_answers(backend, payload.value("command", ""), payload.value("answers", Json::array()));
         invocation.resolve(nullptr);
@@ -181,6 +182,8 @@ void run_page(PageRun run)
     for (auto const& [command, answers] : backend->run.answers.items())
         add_answers(*backend, command, answers);
 
+    // Read when the toolkit starts, as on a desktop whose text is scaled.
+    setenv("GDK_DPI_SCALE", std::to_string(backend->run.text_scale).c_str(), 1);
     framework::Builder builder;
     if (backend->run.prepare)
         backend->run.prepare(builder);

@@ -34,6 +34,8 @@ struct PageRun {
     // How long the driver may take to report.
     unsigned time_limit_seconds = 120;
     std::function<void(framework::Builder&)> prepare = nullptr;
+    // The desktop's text scale (GDK_DPI_SCALE), which the driver also learns with the scenario.
+    double text_scale = 1;
 };
 
 // Builds the program's window for the page, serves it with the driver, answers its commands

@@ -10,7 +10,7 @@ namespace {
 
 using framework::Json;
 
-void run_settings(std::string scenario, std::string hotkey_status)
+void run_settings(std::string scenario, std::string hotkey_status, double text_scale)
 {
     Json const loaded = { { "hotkey", "Control+Shift+KeyS" },
                           { "folder", "/home/user/Shots" },
@@ -23,14 +23,16 @@ void run_settings(std::string scenario, std::string hotkey_status)
                           .scenario = std::move(scenario),
                           .answers = { { "settings", { { { "ok", loaded } } } },
                                        { "shortcut_status", { { { "ok", hotkey_status } } } },
-                                       { "app_version", { { { "ok", "2.1.0" } } } } } });
+                                       { "app_version", { { { "ok", "2.1.0" } } } } },
+                          .text_scale = text_scale });
 }
 
-// The page loads with the hotkey status text given.
-void expect_scenario_passes(std::string scenario, std::string hotkey_status = "")
+// The page loads with the hotkey status text given, on a desktop with that text scale.
+void expect_scenario_passes(std::string scenario, std::string hotkey_status = "",
+                            double text_scale = 1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_settings(std::move(scenario), std::move(hotkey_status)),
+    EXPECT_EXIT(run_settings(std::move(scenario), std::move(hotkey_status), text_scale),
                 testing::ExitedWithCode(0), "");
 }
 
@@ -65,4 +67,12 @@ TEST(SettingsPage, ShowsAHotkeyThatDoesNotWorkUntilItWorksAgain)
 TEST(SettingsPage, ShowsUpdatesInstallProgressAndFailuresInItsDialog)
 {
     expect_scenario_passes("updateDialog");
+}
+
+TEST(SettingsPage, ShowsTheWholeCardLaidOutAsAtScaleOneWhateverTheTextScale)
+{
+    for (double text_scale : { 1.0, 1.25, 1.5, 2.0 }) {
+        SCOPED_TRACE(testing::Message() << "text scale " << text_scale);
+        expect_scenario_passes("wholeCardAtTextScale", "", text_scale);
+    }
 }

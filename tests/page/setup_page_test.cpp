@@ -9,7 +9,7 @@
 
 namespace {
 
-void expect_scenario_passes(std::string scenario)
+void expect_scenario_passes(std::string scenario, double text_scale = 1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(page_test::run_page({ .pages = &page_test::pages,
@@ -18,7 +18,8 @@ void expect_scenario_passes(std::string scenario)
                                       .width = 460,
                                       .height = 400,
                                       .scenario = std::move(scenario),
-                                      .answers = { { "setup_defaults", { { { "hold", true } } } } } }),
+                                      .answers = { { "setup_defaults", { { { "hold", true } } } } },
+                                      .text_scale = text_scale }),
                 testing::ExitedWithCode(0), "");
 }
 
@@ -52,4 +53,12 @@ TEST(SetupPage, WithRefusedDefaultsShowsTheRefusalAndOnlyClosing)
 TEST(SetupPage, LaysOutTheCardFooterFieldsAndErrorBox)
 {
     expect_scenario_passes("layout");
+}
+
+TEST(SetupPage, ShowsEveryStepWholeAndLaidOutAsAtScaleOneWhateverTheTextScale)
+{
+    for (double text_scale : { 1.0, 1.25, 1.5, 2.0 }) {
+        SCOPED_TRACE(testing::Message() << "text scale " << text_scale);
+        expect_scenario_passes("wholeStepsAtTextScale", text_scale);
+    }
 }

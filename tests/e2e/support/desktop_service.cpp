@@ -2,7 +2,10 @@
 
 #include "tests/support/poll_until.h"
 
+// Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
+
+#include "tests/e2e/support/x_connection.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -39,6 +42,12 @@ DesktopService::DesktopService(std::vector<std::string> argv, std::string what,
     EXPECT_TRUE(m_running) << argv[0] << " did not " << what << " within " << limit.count() << " s";
 }
 
+void DesktopService::signal(int number) const
+{
+    if (m_pid > 0)
+        kill(m_pid, number);
+}
+
 DesktopService::~DesktopService()
 {
     if (m_pid <= 0)
@@ -46,6 +55,21 @@ DesktopService::~DesktopService()
     kill(m_pid, SIGTERM);
     while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+std::unique_ptr<DesktopService> start_selection_owner(std::vector<std::string> argv,
+                                                      std::string what, char const* selection)
+{
+    Display* display = open_test_display();
+    if (display == nullptr) {
+        ADD_FAILURE() << "the X display could not be opened";
+        return nullptr;
+    }
+    Atom atom = XInternAtom(display, selection, False);
+    auto service = std::make_unique<DesktopService>(
+        std::move(argv), std::move(what), [&] { return XGetSelectionOwner(display, atom) != None; });
+    XCloseDisplay(display);
+    return service;
 }
 
 } // namespace e2e

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,18 @@ class DesktopService {
     DesktopService& operator=(DesktopService const&) = delete;
 
     bool is_running() const { return m_running; }
+    // Sends it a signal (a service that reads its configuration again on SIGHUP).
+    void signal(int number) const;
 
   private:
     pid_t m_pid = -1;
     bool m_running = false;
 };
+
+// Starts a desktop program that is ready once it owns the screen's selection of that name (a
+// compositing manager's "_NET_WM_CM_S0", a settings manager's "_XSETTINGS_S0"). None when the
+// display cannot be opened; the test has failed then.
+std::unique_ptr<DesktopService> start_selection_owner(std::vector<std::string> argv,
+                                                      std::string what, char const* selection);
 
 } // namespace e2e

@@ -10,7 +10,8 @@ const { invoke } = window.pageApi;
 const scenarios = { ...settingsScenarios, ...editorScenarios, ...answerScenarios, ...setupScenarios };
 
 async function runScenario() {
-  const { name } = await invoke("test_scenario", {});
+  const { name, textScale } = await invoke("test_scenario", {});
+  t.textScale = textScale;
   const scenario = scenarios[name];
   if (!scenario) throw new Error(`no scenario ${name}`);
   await scenario(t);

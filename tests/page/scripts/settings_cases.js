@@ -224,4 +224,32 @@ async function updateDialog(t) {
   t.check($("updates").disabled, false, "the check button after the check");
 }
 
-export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, hotkeyStatus, updateDialog };
+// The card shows whole and laid out as at text scale 1, whatever the scale: its rows, the version
+// row and the capture button inside it and apart, the error box and the update dialog too.
+async function wholeCardAtTextScale(t) {
+  await loadedPage(t);
+  await t.until(() => $("version").textContent !== "", "the version");
+  await Promise.all(document.getAnimations().map((animation) => animation.finished));
+  t.checkViewport(440, 465, t.textScale);
+  const card = document.querySelector(".shell");
+  const box = card.getBoundingClientRect();
+  // Within a page pixel: a zoomed page lies on whole screen pixels.
+  const placed = [box.left, box.top, box.width, box.height];
+  t.that([6, 6, 428, 453].every((v, i) => Math.abs(placed[i] - v) < 1), `the card inside the window's margin: ${placed}`);
+  t.checkInside(card, "the card");
+  const rows = [...document.querySelectorAll(".row"), document.querySelector(".version-row")];
+  t.checkApart([document.querySelector("header"), document.querySelector("h1"), ...rows, $("capture")], "the card's parts");
+  for (const part of [document.querySelector("header"), ...rows]) t.checkApart([...part.children], "the parts of a row");
+
+  await t.emit("app-error", "Не удалось захватить экран: длинный текст ошибки. ".repeat(3));
+  await t.until(statusShown, "the error box");
+  t.checkInside(card, "the card with the error box");
+
+  await t.emit("update-available", { version: "2.2.0", notes: "Исправления и улучшения. ".repeat(20) });
+  await t.until(() => $("update-dialog").open, "the update dialog");
+  await Promise.all(document.getAnimations().map((animation) => animation.finished));
+  t.checkInside($("update-dialog"), "the update dialog");
+  t.checkApart([$("update-heading"), $("update-notes"), $("update-status"), $("update-dialog").querySelector("footer")], "the update dialog's parts");
+}
+
+export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, hotkeyStatus, updateDialog, wholeCardAtTextScale };

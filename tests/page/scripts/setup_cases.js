@@ -379,4 +379,27 @@ async function layout(t) {
   t.check(inCard($("next")).right, 18, "the primary button at the right end on the done page");
 }
 
-export const scenarios = { stepsAndCounter, folderPaths, keyPicker, installAndDone, refusedDefaults, layout };
+// Every step and the done page show whole and apart in the window, whatever the text scale.
+async function wholeStepsAtTextScale(t) {
+  await loaded(t);
+  t.checkViewport(460, 400, t.textScale);
+  const card = document.querySelector(".shell");
+  const footer = document.querySelector(".setup-footer");
+  const wholeAndApart = (what) => {
+    t.checkInside(card, what);
+    const section = [...document.querySelectorAll("main > section")].find(visible);
+    t.checkApart([document.querySelector("header"), document.querySelector(".steps"), section, footer], `${what}: the card's parts`);
+    t.checkApart([...section.children, footer], `${what}: the step's parts and the footer`);
+    t.checkApart([...footer.children], `${what}: the footer's parts`);
+  };
+  for (let step = 1; step <= 3; step++) {
+    wholeAndApart(`step ${step}`);
+    if (step < 3) await next(t);
+  }
+  await t.answer("setup_install", { ok: null });
+  await install(t);
+  await t.until(() => visible($("done")), "the done page");
+  wholeAndApart("the done page");
+}
+
+export const scenarios = { stepsAndCounter, folderPaths, keyPicker, installAndDone, refusedDefaults, layout, wholeStepsAtTextScale };
