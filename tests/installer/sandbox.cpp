@@ -72,6 +72,16 @@ void PrivateMachine::leave()
         ::umount2(folder, MNT_DETACH);
 }
 
+path reachable_copy(path const& program)
+{
+    path const folder = "/mnt/reachable";
+    std::filesystem::create_directories(folder);
+    auto copy = folder / program.filename();
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copy;
+}
+
 void keep_windows_still()
 {
     std::filesystem::create_directories(home() / ".config/gtk-3.0");
