@@ -2,7 +2,6 @@
 
 #include "base/split.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/process_as_user.h"
 
 #include <charconv>
@@ -183,29 +182,6 @@ Result<std::string> DesktopUser::run_engine(std::span<std::string const> argumen
         return fail(errors);
     }
     return finished.output;
-}
-
-void adopt_display(DesktopUser const& user)
-{
-    if (user.is_self())
-        return;
-    // The user's session bus does not take root's connections, and without an address GLib
-    // would start a bus of root's own on the user's display, which would outlive the run.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    ::setenv("NO_AT_BRIDGE", "1", 0);
-    if (std::getenv("DISPLAY") != nullptr)
-        return;
-    auto display = user.variable("DISPLAY");
-    if (!display)
-        return;
-    ::setenv("DISPLAY", display->c_str(), 1);
-    auto authority = user.variable("XAUTHORITY");
-    if (!authority) {
-        if (auto home = user.variable("HOME"))
-            authority = platform::join_path(*home, ".Xauthority");
-    }
-    if (authority)
-        ::setenv("XAUTHORITY", authority->c_str(), 1);
 }
 
 } // namespace installer

@@ -52,10 +52,4 @@ class DesktopUser {
     std::vector<std::string> m_environment;
 };
 
-// Makes the display of the desktop user's session this process's own, when the process has
-// none: so an engine that pkexec started can show its windows there. The user's session bus
-// stays out of reach (it refuses other users), so none is used. Only for a desktop user other
-// than the engine's own. Call it at start-up, before any thread starts.
-void adopt_display(DesktopUser const& user);
-
 } // namespace installer

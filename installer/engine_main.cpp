@@ -2,6 +2,7 @@
 
 #include "installer/command_line.h"
 #include "installer/desktop_user.h"
+#include "installer/elevated_session.h"
 #include "installer/install_sequence.h"
 #include "installer/machine_registry.h"
 #include "installer/payload.h"
@@ -142,7 +143,8 @@ int engine_main(int argc, char** argv)
     }
 
     auto user = DesktopUser::find();
-    adopt_display(user);
+    // Until the run ends; made before GTK and before any thread.
+    auto session = ElevatedSession::enter(user);
     auto is_package = carries_payload(*own_path);
     if (!is_package)
         return failed(is_package.error(), kind);

@@ -11,6 +11,7 @@
 #include "tests/e2e/support/x_windows.h"
 #include "tests/support/poll_until.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -27,6 +28,35 @@ constexpr std::string_view program_title = "Quillmark";
 constexpr char const* next_key = "alt+Cyrillic_de";
 constexpr char const* finish_key = "alt+Cyrillic_ghe";
 constexpr char const* remove_key = "alt+Cyrillic_a";
+
+constexpr unsigned nobody = 65534;
+
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The environment pkexec gives the package it starts for a user who asked: root's home, no XDG
+// folders, no session bus and no settings backend of the session's, PKEXEC_UID naming the user.
+// Root's home and temporary folder are the test's own; the still windows' GTK settings reach
+// root's GTK as a system folder's.
+Environment elevated_environment(unsigned user, path const& root_home, path const& temporary)
+{
+    Environment environment { { "PKEXEC_UID", std::to_string(user) },
+                              { "HOME", root_home.string() },
+                              { "TMPDIR", temporary.string() },
+                              { "XDG_CONFIG_DIRS", (home() / ".config").string() } };
+    for (auto const* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "GSETTINGS_BACKEND" })
+        environment.emplace_back(name, std::nullopt);
+    return environment;
+}
+
+// What a folder holds, as paths below it.
+std::vector<std::string> entries_below(path const& folder)
+{
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+        found.push_back(entry.path().lexically_relative(folder).string());
+    return found;
+}
 
 class Wizard : public Sandbox {
   protected:
@@ -60,10 +90,13 @@ class Wizard : public Sandbox {
         Sandbox::TearDown();
     }
 
-    e2e::Program& start(path const& program, std::vector<std::string> arguments = {})
+    e2e::Program& start(path const& program, std::vector<std::string> arguments = {},
+                        Environment environment = {})
     {
         m_programs.push_back(std::make_unique<e2e::Program>(
-            e2e::ProgramOptions { .program = program, .arguments = std::move(arguments) }));
+            e2e::ProgramOptions { .program = program,
+                                  .arguments = std::move(arguments),
+                                  .environment = std::move(environment) }));
         return *m_programs.back();
     }
 
@@ -92,6 +125,24 @@ class Wizard : public Sandbox {
     void save(e2e::WindowInfo const& window, std::string_view label)
     {
         e2e::save_window_screenshot(window.id, label);
+    }
+
+    // Waits for the folder dialog titled with its prompt, keeps a picture of it and cancels it;
+    // the keyboard goes back to the wizard.
+    void cancel_folder_dialog(e2e::WindowInfo const& wizard, std::string_view prompt,
+                              std::string_view label)
+    {
+        auto dialog = shown(prompt, label);
+        ASSERT_TRUE(dialog);
+        e2e::press_key("Escape");
+        ASSERT_TRUE(test::poll_until(
+            [&] {
+                auto open = m_windows.windows_titled(prompt);
+                return std::ranges::none_of(open, &e2e::WindowInfo::viewable);
+            },
+            30s));
+        ASSERT_TRUE(e2e::wait_for_page(wizard));
+        e2e::focus_window(wizard.id);
     }
 
     // The welcome and finish pages show the wizard picture down their left side; the framed
@@ -307,4 +358,42 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
     EXPECT_TRUE(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark").empty());
     // The hand-over values are the main program's and stay.
     EXPECT_FALSE(registry_section(user_registry(), "Software\\Quillmark").empty());
+}
+
+TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothing)
+{
+    path const root_home = "/mnt/root-home";
+    path const root_temporary = "/mnt/root-tmp";
+    for (auto const& folder : { root_home, root_temporary }) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    auto& package =
+        start(package_path(), {}, elevated_environment(nobody, root_home, root_temporary));
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+
+    // The folder page's field has the keyboard focus; its browse button follows it.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    cancel_folder_dialog(*window,
+                         "Укажите папку для установки Quillmark:", "install-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+    press_and_wait(*window, next_key);
+    press_and_wait(*window, next_key);
+    // The screenshots page's field has the keyboard focus; its browse button follows it.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    cancel_folder_dialog(*window, "Папка скриншотов", "screenshots-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+
+    e2e::press_key("Escape");
+    EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
+    EXPECT_EQ(entries_below(root_home), std::vector<std::string> {});
+    EXPECT_EQ(entries_below(root_temporary), std::vector<std::string> {})
+        << "the private place is removed at the end";
+    auto const errors = package.standard_error();
+    for (auto const* warning : { "dconf-WARNING", "Gtk-WARNING" })
+        EXPECT_EQ(errors.find(warning), std::string::npos) << errors;
 }
