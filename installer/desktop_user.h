@@ -13,9 +13,10 @@ namespace installer {
 // The user whose desktop a run serves. An engine that pkexec (PKEXEC_UID) or sudo (SUDO_UID)
 // started as root serves the user who asked; that user's session environment (display, D-Bus
 // session, home and XDG folders, registry-store variables) is the one of the process that
-// started the elevation, read from /proc when that process belongs to the user, else a plain
-// one from the user database. An engine started any other way serves its own user with its own
-// environment.
+// started the elevation, read from /proc: the nearest ancestor that belongs to the user, past
+// processes of root's (an elevated package that runs an earlier uninstaller hands it the same
+// user), else a plain one from the user database. An engine started any other way serves its
+// own user with its own environment.
 //
 // What belongs in that user's home is done with that user's ids, so that an elevated run never
 // leaves a file of root's there.

@@ -93,9 +93,7 @@ TEST_F(DesktopUser, WithoutRootThePackageAsksPkexecAndARefusalIsACancel)
 TEST_F(DesktopUser, GetsItsPartOfAnElevatedInstallAsItsOwnFiles)
 {
     std::filesystem::create_directories(home() / "runtime");
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(home()))
-        ::lchown(entry.path().c_str(), nobody, nobody);
-    ::chown(home().c_str(), nobody, nobody);
+    hand_home_to(nobody);
     std::filesystem::permissions(home() / "runtime", std::filesystem::perms::owner_all);
 
     // As pkexec starts it for the user: root, and the child of the user's process (here a shell

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr std::string_view install_title = "Установка Quillmark";
 constexpr std::string_view uninstall_title = "Удаление Quillmark";
 constexpr std::string_view language_title = "Installer Language";
 constexpr std::string_view program_title = "Quillmark";
+constexpr char const* run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The access keys of the wizard's buttons "&Далее >", "&Готово" and the uninstaller's "Уд&алить".
 constexpr char const* next_key = "alt+Cyrillic_de";
@@ -47,6 +49,21 @@ Environment elevated_environment(unsigned user, path const& root_home, path cons
                               "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "GSETTINGS_BACKEND" })
         environment.emplace_back(name, std::nullopt);
     return environment;
+}
+
+// The arguments of setpriv that run the package as pkexec runs it for the desktop user nobody:
+// root with every id, the child of a process of the user's (here a shell with the user's real
+// id) whose environment is the session's.
+std::vector<std::string> as_asked_by_nobody(std::vector<std::string> const& package_arguments)
+{
+    std::vector<std::string> arguments = { "--ruid=" + std::to_string(nobody),
+                                           "/bin/sh",
+                                           "-p",
+                                           "-c",
+                                           "/usr/bin/setpriv --ruid=0 \"$0\" \"$@\"; exit $?",
+                                           package_path().string() };
+    arguments.insert(arguments.end(), package_arguments.begin(), package_arguments.end());
+    return arguments;
 }
 
 // What a folder holds, as paths below it.
@@ -125,6 +142,22 @@ class Wizard : public Sandbox {
     void save(e2e::WindowInfo const& window, std::string_view label)
     {
         e2e::save_window_screenshot(window.id, label);
+    }
+
+    // Confirms the language and the removal on the windows of the uninstaller of the program in
+    // folder, and closes them once the program is gone.
+    void remove_with_uninstaller_windows(path const& folder, std::string_view label)
+    {
+        ASSERT_TRUE(shown(language_title, std::string(label) + "-language"));
+        e2e::press_key("Return");
+        auto window = shown(uninstall_title, std::string(label) + "-confirm");
+        ASSERT_TRUE(window);
+        press_and_wait(*window, remove_key);
+        ASSERT_TRUE(
+            test::poll_until([&] { return !std::filesystem::exists(folder / "quillmark"); }, 60s));
+        ASSERT_TRUE(e2e::wait_for_page(*window));
+        // "&Закрыть" has the keyboard focus once the uninstall is done.
+        e2e::press_key("Return");
     }
 
     // Waits for the folder dialog titled with its prompt, keeps a picture of it and cancels it;
@@ -239,10 +272,9 @@ TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
     EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
               (std::vector<std::string> { "\"Hotkey\"=\"F6\"",
                                           "\"Screenshots\"=\"/mnt/home/Pictures/Shots\"" }));
-    EXPECT_EQ(
-        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-        (std::vector<std::string> {
-            "\"Quillmark\"=\"\\\"/opt/Test Apps/Quillmark/quillmark\\\" --tray\"" }));
+    EXPECT_EQ(registry_section(user_registry(), run_key),
+              (std::vector<std::string> {
+                  "\"Quillmark\"=\"\\\"/opt/Test Apps/Quillmark/quillmark\\\" --tray\"" }));
     EXPECT_TRUE(std::filesystem::is_directory("/mnt/home/Pictures/Shots"));
     EXPECT_TRUE(std::filesystem::exists(autostart_entry()));
     EXPECT_NE(content(desktop_entry()).find("/opt/Test Apps/Quillmark/quillmark"),
@@ -396,4 +428,53 @@ TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothi
     auto const errors = package.standard_error();
     for (auto const* warning : { "dconf-WARNING", "Gtk-WARNING" })
         EXPECT_EQ(errors.find(warning), std::string::npos) << errors;
+}
+
+TEST_F(Wizard, RemovingFirstRunsTheEarlierUninstallerInTheDesktopUsersSession)
+{
+    // The desktop user keeps its settings elsewhere than in ~/.config, and starts Quillmark at
+    // login, which an install keeps.
+    path const settings = home() / "settings";
+    path const registry = settings / "quillmark/HKEY_CURRENT_USER.reg";
+    path const autostart = settings / "autostart/Quillmark.desktop";
+    std::filesystem::create_directories(registry.parent_path());
+    std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\"
+                            << run_key << "]\n\"Quillmark\"=\"on\"\n";
+    hand_home_to(nobody);
+    test::ScopedEnv session;
+    session.set("XDG_CONFIG_HOME", settings.string());
+    session.set("PKEXEC_UID", std::to_string(nobody));
+    // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
+    session.set("XDG_CONFIG_DIRS", (home() / ".config").string());
+    path const earlier = "/opt/Earlier/Quillmark";
+    auto installed =
+        run("/usr/bin/setpriv", as_asked_by_nobody({ "/S", "/D=" + earlier.string() }));
+    ASSERT_EQ(installed.exit_code, 0) << installed.errors;
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    ASSERT_TRUE(std::filesystem::exists(desktop_entry()));
+    ASSERT_EQ(registry_section(registry, run_key),
+              (std::vector<std::string> {
+                  "\"Quillmark\"=\"\\\"/opt/Earlier/Quillmark/quillmark\\\" --tray\"" }));
+
+    auto& package = start("/usr/bin/setpriv", as_asked_by_nobody({}));
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+    save(*window, "previous");
+    // "Удалить Quillmark" uninstalls the earlier installation of this version first.
+    e2e::press_key("Down");
+    e2e::press_key(next_key);
+    remove_with_uninstaller_windows(earlier, "earlier-uninstaller");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Back on the wizard, at the folder page.
+    window = shown(install_title, "folder");
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_TRUE(registry_section(registry, run_key).empty()) << content(registry);
+    EXPECT_FALSE(std::filesystem::exists(desktop_entry()));
+    e2e::press_key("Escape");
+    EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
 }
