@@ -2,9 +2,9 @@
 
 #include "base/split.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/process_as_user.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <grp.h>
@@ -48,41 +48,35 @@ std::vector<std::string> own_environment()
     return entries;
 }
 
-bool belongs_to(int pid, unsigned uid)
+// The numbers of a field of a process's status ("Uid:", "PPid:"); none when it cannot be read.
+std::vector<unsigned> status_numbers(std::string_view status, std::string_view field)
 {
-    auto status = platform::read_file("/proc/" + std::to_string(pid) + "/status");
-    if (!status)
-        return false;
-    auto line = status->find("\nUid:");
-    if (line == std::string::npos)
-        return false;
-    auto end = status->find('\n', line + 1);
-    std::string_view ids(status->data() + line + 5, end - line - 5);
-    // Real, effective, saved and file-system ids: any of them being the user's will do, as for
-    // sudo, which keeps the user's real id.
-    while (!ids.empty()) {
-        auto begin = ids.find_first_not_of(" \t");
+    std::vector<unsigned> numbers;
+    auto line = status.find(field);
+    while (line != std::string_view::npos && line != 0 && status[line - 1] != '\n')
+        line = status.find(field, line + 1);
+    if (line == std::string_view::npos)
+        return numbers;
+    auto rest = status.substr(line + field.size());
+    rest = rest.substr(0, rest.find('\n'));
+    while (true) {
+        auto begin = rest.find_first_not_of(" \t");
         if (begin == std::string_view::npos)
-            break;
-        ids.remove_prefix(begin);
+            return numbers;
+        rest.remove_prefix(begin);
         unsigned value = 0;
-        auto [rest, error] = std::from_chars(ids.data(), ids.data() + ids.size(), value);
+        auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
         if (error != std::errc())
-            break;
-        if (value == uid)
-            return true;
-        ids.remove_prefix(static_cast<std::size_t>(rest - ids.data()));
+            return numbers;
+        numbers.push_back(value);
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
     }
-    return false;
 }
 
-// The environment the process that started the elevation was started with.
-std::optional<std::vector<std::string>> parent_environment(unsigned uid)
+// The environment a process was started with.
+std::optional<std::vector<std::string>> environment_of(int pid)
 {
-    auto parent = ::getppid();
-    if (parent <= 1 || !belongs_to(parent, uid))
-        return std::nullopt;
-    auto content = platform::read_file("/proc/" + std::to_string(parent) + "/environ");
+    auto content = platform::read_file("/proc/" + std::to_string(pid) + "/environ");
     if (!content)
         return std::nullopt;
     std::vector<std::string> entries;
@@ -91,6 +85,30 @@ std::optional<std::vector<std::string>> parent_environment(unsigned uid)
             entries.emplace_back(entry);
     }
     return entries;
+}
+
+// The environment the process that asked for the elevation was started with: the nearest
+// ancestor of the user's. Processes of root's may stand between it and this one: an elevated
+// engine that runs another (the package an earlier uninstaller) serves the same user. Another
+// owner ends the search.
+std::optional<std::vector<std::string>> asking_environment(unsigned uid)
+{
+    for (int pid = ::getppid(); pid > 1;) {
+        auto status = platform::read_file("/proc/" + std::to_string(pid) + "/status");
+        if (!status)
+            return std::nullopt;
+        // Real, effective, saved and file-system ids: any of them being the user's will do, as
+        // for sudo, which keeps the user's real id.
+        auto ids = status_numbers(*status, "Uid:");
+        if (std::ranges::find(ids, uid) != ids.end())
+            return environment_of(pid);
+        auto parent = status_numbers(*status, "PPid:");
+        if (ids.empty() || std::ranges::any_of(ids, [](unsigned id) { return id != 0; }) ||
+            parent.size() != 1)
+            return std::nullopt;
+        pid = static_cast<int>(parent.front());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -123,14 +141,14 @@ DesktopUser DesktopUser::find()
         }
         groups.resize(static_cast<std::size_t>(count));
         user.m_groups.assign(groups.begin(), groups.end());
-        if (auto inherited = parent_environment(user.m_uid)) {
+        if (auto inherited = asking_environment(user.m_uid)) {
             user.m_environment = std::move(*inherited);
         } else {
             user.m_environment = { "HOME=" + home, std::string("USER=") + found->pw_name,
                                    std::string("LOGNAME=") + found->pw_name,
                                    "PATH=/usr/local/bin:/usr/bin:/bin" };
         }
-    } else if (auto inherited = parent_environment(user.m_uid)) {
+    } else if (auto inherited = asking_environment(user.m_uid)) {
         user.m_environment = std::move(*inherited);
     } else {
         user.m_environment = { "HOME=/", "PATH=/usr/local/bin:/usr/bin:/bin" };
@@ -183,29 +201,6 @@ Result<std::string> DesktopUser::run_engine(std::span<std::string const> argumen
         return fail(errors);
     }
     return finished.output;
-}
-
-void adopt_display(DesktopUser const& user)
-{
-    if (user.is_self())
-        return;
-    // The user's session bus does not take root's connections, and without an address GLib
-    // would start a bus of root's own on the user's display, which would outlive the run.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    ::setenv("NO_AT_BRIDGE", "1", 0);
-    if (std::getenv("DISPLAY") != nullptr)
-        return;
-    auto display = user.variable("DISPLAY");
-    if (!display)
-        return;
-    ::setenv("DISPLAY", display->c_str(), 1);
-    auto authority = user.variable("XAUTHORITY");
-    if (!authority) {
-        if (auto home = user.variable("HOME"))
-            authority = platform::join_path(*home, ".Xauthority");
-    }
-    if (authority)
-        ::setenv("XAUTHORITY", authority->c_str(), 1);
 }
 
 } // namespace installer

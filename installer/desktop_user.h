@@ -13,9 +13,10 @@ namespace installer {
 // The user whose desktop a run serves. An engine that pkexec (PKEXEC_UID) or sudo (SUDO_UID)
 // started as root serves the user who asked; that user's session environment (display, D-Bus
 // session, home and XDG folders, registry-store variables) is the one of the process that
-// started the elevation, read from /proc when that process belongs to the user, else a plain
-// one from the user database. An engine started any other way serves its own user with its own
-// environment.
+// started the elevation, read from /proc: the nearest ancestor that belongs to the user, past
+// processes of root's (an elevated package that runs an earlier uninstaller hands it the same
+// user), else a plain one from the user database. An engine started any other way serves its
+// own user with its own environment.
 //
 // What belongs in that user's home is done with that user's ids, so that an elevated run never
 // leaves a file of root's there.
@@ -51,11 +52,5 @@ class DesktopUser {
     // "NAME=value" entries.
     std::vector<std::string> m_environment;
 };
-
-// Makes the display of the desktop user's session this process's own, when the process has
-// none: so an engine that pkexec started can show its windows there. The user's session bus
-// stays out of reach (it refuses other users), so none is used. Only for a desktop user other
-// than the engine's own. Call it at start-up, before any thread starts.
-void adopt_display(DesktopUser const& user);
 
 } // namespace installer

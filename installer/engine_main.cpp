@@ -2,6 +2,7 @@
 
 #include "installer/command_line.h"
 #include "installer/desktop_user.h"
+#include "installer/elevated_session.h"
 #include "installer/engine_role.h"
 #include "installer/install_sequence.h"
 #include "installer/machine_registry.h"
@@ -148,7 +149,8 @@ int engine_main(int argc, char** argv)
     }
 
     auto user = DesktopUser::find();
-    adopt_display(user);
+    // Until the run ends; made before GTK and before any thread.
+    auto session = ElevatedSession::enter(user);
     if (*role == EngineRole::Uninstaller)
         return run_uninstaller(command_line, *own_path, user);
 

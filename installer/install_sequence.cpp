@@ -84,14 +84,6 @@ std::vector<std::string> start_arguments(std::string const& text)
     return words;
 }
 
-std::string private_temporary_folder()
-{
-    auto pattern = platform::join_path(platform::temporary_folder(), "quillmark-installer-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return "";
-    return pattern;
-}
-
 std::optional<SequenceOutcome> runtime_section(InstallRun const& run, ProgressSink& sink)
 {
     if (run.modes.update || run.runtime.runtime_is_present())
@@ -99,7 +91,7 @@ std::optional<SequenceOutcome> runtime_section(InstallRun const& run, ProgressSi
     auto const* bootstrapper = run.payload.file(packed::runtime_bootstrapper);
     // Written into a fresh private folder: a fixed name in the shared temporary folder could be
     // a link another user prepared for root to write through.
-    auto folder = private_temporary_folder();
+    auto folder = platform::create_private_temporary_folder("quillmark-installer-").value_or("");
     std::string code = "-1";
     if (bootstrapper != nullptr && !folder.empty()) {
         auto path = platform::join_path(folder, packed::runtime_bootstrapper);

@@ -187,6 +187,14 @@ std::string temporary_folder()
     return "/tmp";
 }
 
+Result<std::string> create_private_temporary_folder(std::string_view prefix)
+{
+    auto pattern = join_path(temporary_folder(), std::string(prefix) + "XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return fail(last_os_error_text());
+    return pattern;
+}
+
 Result<> remove_file(std::string const& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -53,6 +53,11 @@ Result<> create_private_folder(std::string const& path);
 // The folder for temporary files: $TMPDIR when it is an absolute path, else "/tmp".
 std::string temporary_folder();
 
+// Creates a fresh folder open only to its owner (mode 0700) in the folder for temporary files,
+// named prefix followed by six random characters: a name nobody else can have prepared. Its
+// path.
+Result<std::string> create_private_temporary_folder(std::string_view prefix);
+
 // Creates a folder and all its missing parents. An existing folder is success, an empty path is
 // success without doing anything, and an existing non-folder fails ("File exists").
 Result<> create_folder_all(std::string const& path);

@@ -6,7 +6,6 @@
 #include "platform/process.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -39,14 +38,10 @@ static void remove_quietly(std::string const& folder)
     std::filesystem::remove_all(folder, ignored);
 }
 
-// Makes the private folder (mkdtemp gives it mode 0700) and writes the executable package
-// into it; returns the file's path.
+// Makes the private folder and writes the executable package into it; returns the file's path.
 static Result<std::string> write_package(std::span<std::uint8_t const> package, std::string& folder)
 {
-    auto pattern = platform::join_path(platform::temporary_folder(), "updater-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return fail(platform::last_os_error_text());
-    folder = pattern;
+    folder = TRY(platform::create_private_temporary_folder("updater-"));
     auto path = platform::join_path(folder, "package");
     TRY(platform::write_file(path,
                              { reinterpret_cast<char const*>(package.data()), package.size() }));

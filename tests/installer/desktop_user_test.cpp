@@ -63,6 +63,7 @@ class DesktopUser : public Sandbox {
 TEST_F(DesktopUser, WithoutRootThePackageAsksPkexecAndARefusalIsACancel)
 {
     std::filesystem::create_directories("/mnt/bin");
+    auto const package = reachable_copy(package_path());
     struct Case {
         std::string pkexec;
         int exit_code;
@@ -80,21 +81,19 @@ TEST_F(DesktopUser, WithoutRootThePackageAsksPkexecAndARefusalIsACancel)
         platform::ProgramIdentity user;
         user.ids = nobody_ids();
         user.environment = environment_with({ "PATH=/mnt/bin:/usr/bin:/bin" });
-        auto done = platform::run_program_as(user, package_path().string(),
+        auto done = platform::run_program_as(user, package.string(),
                                              std::vector<std::string> { "/S", "/D=/opt/Q" });
         ASSERT_TRUE(done) << done.error();
         EXPECT_EQ(done->exit_code, c.exit_code) << done->errors;
     }
-    EXPECT_EQ(content("/mnt/tmp/asked"), package_path().string() + "\n/S\n/D=/opt/Q\n");
+    EXPECT_EQ(content("/mnt/tmp/asked"), package.string() + "\n/S\n/D=/opt/Q\n");
     EXPECT_TRUE(std::filesystem::is_empty("/opt")) << "nothing is installed without root";
 }
 
 TEST_F(DesktopUser, GetsItsPartOfAnElevatedInstallAsItsOwnFiles)
 {
     std::filesystem::create_directories(home() / "runtime");
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(home()))
-        ::lchown(entry.path().c_str(), nobody, nobody);
-    ::chown(home().c_str(), nobody, nobody);
+    hand_home_to(nobody);
     std::filesystem::permissions(home() / "runtime", std::filesystem::perms::owner_all);
 
     // As pkexec starts it for the user: root, and the child of the user's process (here a shell

@@ -72,6 +72,23 @@ void PrivateMachine::leave()
         ::umount2(folder, MNT_DETACH);
 }
 
+path reachable_copy(path const& program)
+{
+    path const folder = "/mnt/reachable";
+    std::filesystem::create_directories(folder);
+    auto copy = folder / program.filename();
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copy;
+}
+
+void hand_home_to(unsigned uid)
+{
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(home()))
+        ::lchown(entry.path().c_str(), uid, uid);
+    ::chown(home().c_str(), uid, uid);
+}
+
 void keep_windows_still()
 {
     std::filesystem::create_directories(home() / ".config/gtk-3.0");
@@ -107,10 +124,8 @@ std::vector<std::string> registry_section(path const& file, std::string const& k
 {
     auto text = content(file);
     std::vector<std::string> lines;
-    auto header =
-        "[" +
-        std::string(file == user_registry() ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") +
-        key + "]\n";
+    // The file is named after its root.
+    auto header = "[" + file.stem().string() + "\\" + key + "]\n";
     auto begin = text.find(header);
     if (begin == std::string::npos)
         return lines;

@@ -43,6 +43,15 @@ inline path autostart_entry()
     return "/mnt/home/.config/autostart/Quillmark.desktop";
 }
 
+// A copy of a program file of this build that every user can reach and run, in the private
+// machine: the checkout may lie in a folder that other users cannot enter (a home of mode 0700,
+// a folder of mktemp -d), so whatever a test runs as another user runs from such a copy.
+path reachable_copy(path const& program);
+
+// Gives the desktop user's home with everything in it to the user with this id, as the home of
+// a user other than root.
+void hand_home_to(unsigned uid);
+
 // No blinking text cursor and no animations in the GTK windows and pages of the desktop user's
 // programs: a window that is done drawing stays still.
 void keep_windows_still();

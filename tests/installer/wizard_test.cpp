@@ -11,7 +11,9 @@
 #include "tests/e2e/support/x_windows.h"
 #include "tests/support/poll_until.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 
 namespace {
 
@@ -22,11 +24,56 @@ constexpr std::string_view install_title = "Установка Quillmark";
 constexpr std::string_view uninstall_title = "Удаление Quillmark";
 constexpr std::string_view language_title = "Installer Language";
 constexpr std::string_view program_title = "Quillmark";
+constexpr char const* run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The access keys of the wizard's buttons "&Далее >", "&Готово" and the uninstaller's "Уд&алить".
 constexpr char const* next_key = "alt+Cyrillic_de";
 constexpr char const* finish_key = "alt+Cyrillic_ghe";
 constexpr char const* remove_key = "alt+Cyrillic_a";
+
+constexpr unsigned nobody = 65534;
+
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The environment pkexec gives the package it starts for a user who asked: root's home, no XDG
+// folders, no session bus and no settings backend of the session's, PKEXEC_UID naming the user.
+// Root's home and temporary folder are the test's own; the still windows' GTK settings reach
+// root's GTK as a system folder's.
+Environment elevated_environment(unsigned user, path const& root_home, path const& temporary)
+{
+    Environment environment { { "PKEXEC_UID", std::to_string(user) },
+                              { "HOME", root_home.string() },
+                              { "TMPDIR", temporary.string() },
+                              { "XDG_CONFIG_DIRS", (home() / ".config").string() } };
+    for (auto const* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "GSETTINGS_BACKEND" })
+        environment.emplace_back(name, std::nullopt);
+    return environment;
+}
+
+// The arguments of setpriv that run the package as pkexec runs it for the desktop user nobody:
+// root with every id, the child of a process of the user's (here a shell with the user's real
+// id) whose environment is the session's.
+std::vector<std::string> as_asked_by_nobody(std::vector<std::string> const& package_arguments)
+{
+    std::vector<std::string> arguments = { "--ruid=" + std::to_string(nobody),
+                                           "/bin/sh",
+                                           "-p",
+                                           "-c",
+                                           "/usr/bin/setpriv --ruid=0 \"$0\" \"$@\"; exit $?",
+                                           package_path().string() };
+    arguments.insert(arguments.end(), package_arguments.begin(), package_arguments.end());
+    return arguments;
+}
+
+// What a folder holds, as paths below it.
+std::vector<std::string> entries_below(path const& folder)
+{
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+        found.push_back(entry.path().lexically_relative(folder).string());
+    return found;
+}
 
 class Wizard : public Sandbox {
   protected:
@@ -60,10 +107,13 @@ class Wizard : public Sandbox {
         Sandbox::TearDown();
     }
 
-    e2e::Program& start(path const& program, std::vector<std::string> arguments = {})
+    e2e::Program& start(path const& program, std::vector<std::string> arguments = {},
+                        Environment environment = {})
     {
         m_programs.push_back(std::make_unique<e2e::Program>(
-            e2e::ProgramOptions { .program = program, .arguments = std::move(arguments) }));
+            e2e::ProgramOptions { .program = program,
+                                  .arguments = std::move(arguments),
+                                  .environment = std::move(environment) }));
         return *m_programs.back();
     }
 
@@ -92,6 +142,40 @@ class Wizard : public Sandbox {
     void save(e2e::WindowInfo const& window, std::string_view label)
     {
         e2e::save_window_screenshot(window.id, label);
+    }
+
+    // Confirms the language and the removal on the windows of the uninstaller of the program in
+    // folder, and closes them once the program is gone.
+    void remove_with_uninstaller_windows(path const& folder, std::string_view label)
+    {
+        ASSERT_TRUE(shown(language_title, std::string(label) + "-language"));
+        e2e::press_key("Return");
+        auto window = shown(uninstall_title, std::string(label) + "-confirm");
+        ASSERT_TRUE(window);
+        press_and_wait(*window, remove_key);
+        ASSERT_TRUE(
+            test::poll_until([&] { return !std::filesystem::exists(folder / "quillmark"); }, 60s));
+        ASSERT_TRUE(e2e::wait_for_page(*window));
+        // "&Закрыть" has the keyboard focus once the uninstall is done.
+        e2e::press_key("Return");
+    }
+
+    // Waits for the folder dialog titled with its prompt, keeps a picture of it and cancels it;
+    // the keyboard goes back to the wizard.
+    void cancel_folder_dialog(e2e::WindowInfo const& wizard, std::string_view prompt,
+                              std::string_view label)
+    {
+        auto dialog = shown(prompt, label);
+        ASSERT_TRUE(dialog);
+        e2e::press_key("Escape");
+        ASSERT_TRUE(test::poll_until(
+            [&] {
+                auto open = m_windows.windows_titled(prompt);
+                return std::ranges::none_of(open, &e2e::WindowInfo::viewable);
+            },
+            30s));
+        ASSERT_TRUE(e2e::wait_for_page(wizard));
+        e2e::focus_window(wizard.id);
     }
 
     // The welcome and finish pages show the wizard picture down their left side; the framed
@@ -188,10 +272,9 @@ TEST_F(Wizard, InstallWalksEveryPageInOrderAndWritesTheOwnPagesValues)
     EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
               (std::vector<std::string> { "\"Hotkey\"=\"F6\"",
                                           "\"Screenshots\"=\"/mnt/home/Pictures/Shots\"" }));
-    EXPECT_EQ(
-        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-        (std::vector<std::string> {
-            "\"Quillmark\"=\"\\\"/opt/Test Apps/Quillmark/quillmark\\\" --tray\"" }));
+    EXPECT_EQ(registry_section(user_registry(), run_key),
+              (std::vector<std::string> {
+                  "\"Quillmark\"=\"\\\"/opt/Test Apps/Quillmark/quillmark\\\" --tray\"" }));
     EXPECT_TRUE(std::filesystem::is_directory("/mnt/home/Pictures/Shots"));
     EXPECT_TRUE(std::filesystem::exists(autostart_entry()));
     EXPECT_NE(content(desktop_entry()).find("/opt/Test Apps/Quillmark/quillmark"),
@@ -307,4 +390,91 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
     EXPECT_TRUE(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark").empty());
     // The hand-over values are the main program's and stay.
     EXPECT_FALSE(registry_section(user_registry(), "Software\\Quillmark").empty());
+}
+
+TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothing)
+{
+    path const root_home = "/mnt/root-home";
+    path const root_temporary = "/mnt/root-tmp";
+    for (auto const& folder : { root_home, root_temporary }) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    auto& package =
+        start(package_path(), {}, elevated_environment(nobody, root_home, root_temporary));
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+
+    // The folder page's field has the keyboard focus; its browse button follows it.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    cancel_folder_dialog(*window,
+                         "Укажите папку для установки Quillmark:", "install-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+    press_and_wait(*window, next_key);
+    press_and_wait(*window, next_key);
+    // The screenshots page's field has the keyboard focus; its browse button follows it.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    cancel_folder_dialog(*window, "Папка скриншотов", "screenshots-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+
+    e2e::press_key("Escape");
+    EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
+    EXPECT_EQ(entries_below(root_home), std::vector<std::string> {});
+    EXPECT_EQ(entries_below(root_temporary), std::vector<std::string> {})
+        << "the private place is removed at the end";
+    auto const errors = package.standard_error();
+    for (auto const* warning : { "dconf-WARNING", "Gtk-WARNING" })
+        EXPECT_EQ(errors.find(warning), std::string::npos) << errors;
+}
+
+TEST_F(Wizard, RemovingFirstRunsTheEarlierUninstallerInTheDesktopUsersSession)
+{
+    // The desktop user keeps its settings elsewhere than in ~/.config, and starts Quillmark at
+    // login, which an install keeps.
+    path const settings = home() / "settings";
+    path const registry = settings / "quillmark/HKEY_CURRENT_USER.reg";
+    path const autostart = settings / "autostart/Quillmark.desktop";
+    std::filesystem::create_directories(registry.parent_path());
+    std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\"
+                            << run_key << "]\n\"Quillmark\"=\"on\"\n";
+    hand_home_to(nobody);
+    test::ScopedEnv session;
+    session.set("XDG_CONFIG_HOME", settings.string());
+    session.set("PKEXEC_UID", std::to_string(nobody));
+    // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
+    session.set("XDG_CONFIG_DIRS", (home() / ".config").string());
+    path const earlier = "/opt/Earlier/Quillmark";
+    auto installed =
+        run("/usr/bin/setpriv", as_asked_by_nobody({ "/S", "/D=" + earlier.string() }));
+    ASSERT_EQ(installed.exit_code, 0) << installed.errors;
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    ASSERT_TRUE(std::filesystem::exists(desktop_entry()));
+    ASSERT_EQ(registry_section(registry, run_key),
+              (std::vector<std::string> {
+                  "\"Quillmark\"=\"\\\"/opt/Earlier/Quillmark/quillmark\\\" --tray\"" }));
+
+    auto& package = start("/usr/bin/setpriv", as_asked_by_nobody({}));
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+    save(*window, "previous");
+    // "Удалить Quillmark" uninstalls the earlier installation of this version first.
+    e2e::press_key("Down");
+    e2e::press_key(next_key);
+    remove_with_uninstaller_windows(earlier, "earlier-uninstaller");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Back on the wizard, at the folder page.
+    window = shown(install_title, "folder");
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_TRUE(registry_section(registry, run_key).empty()) << content(registry);
+    EXPECT_FALSE(std::filesystem::exists(desktop_entry()));
+    e2e::press_key("Escape");
+    EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
 }

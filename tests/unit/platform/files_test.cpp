@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -220,4 +221,30 @@ TEST(Files, CreatesPrivateFoldersOnlyWhereNothingStands)
     auto removed = platform::remove_empty_folder(path);
     ASSERT_TRUE(removed) << removed.error();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Files, CreatesFreshPrivateFoldersInTheTemporaryFolder)
+{
+    test::TempDir dir;
+    test::ScopedEnv env;
+    env.set("TMPDIR", dir.path().string());
+    auto first = platform::create_private_temporary_folder("probe-");
+    auto second = platform::create_private_temporary_folder("probe-");
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_NE(*first, *second);
+    for (auto const& path : { *first, *second }) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(fs::path(path).parent_path(), dir.path());
+        EXPECT_TRUE(fs::path(path).filename().string().starts_with("probe-"));
+        struct stat status;
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+
+    env.set("TMPDIR", (dir / "missing").string());
+    auto missing = platform::create_private_temporary_folder("probe-");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
