@@ -1,5 +1,6 @@
 #include "framework/internal/page_scripts.h"
 
+#include "framework_context_menu_js.h"
 #include "framework_drag_region_js.h"
 #include "framework_page_api_js.h"
 
@@ -18,6 +19,11 @@ std::string_view page_api_script()
 std::string_view drag_region_script()
 {
     return as_text(framework_drag_region_js());
+}
+
+std::string_view context_menu_script()
+{
+    return as_text(framework_context_menu_js());
 }
 
 } // namespace framework::internal

@@ -8,5 +8,6 @@ namespace framework::internal {
 // source files are embedded when the framework is built; a page table hashes the same files.
 std::string_view page_api_script();
 std::string_view drag_region_script();
+std::string_view context_menu_script();
 
 } // namespace framework::internal

@@ -9,6 +9,7 @@
 #include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/e2e/support/window_manager.h"
+#include "tests/e2e/support/window_maps.h"
 #include "tests/e2e/support/xsettings.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 // After the test headers, whose names its macros clash with.
@@ -146,6 +148,51 @@ class ProgramCapture : public TrayProgramTest {
                   "");
     }
 
+    // A pen stroke across the selection at row 60, from column 20 to 180 of the selection.
+    static constexpr int stroke_row = 60, stroke_from = 20, stroke_to = 180;
+
+    void draw_the_stroke()
+    {
+        int left = pattern_left + selection_x, top = pattern_top + selection_y;
+        drag(left + stroke_from, top + stroke_row, left + stroke_to, top + stroke_row);
+    }
+
+    // Checks a saved selection: the capture, with the stroke in the starting colour when drawn.
+    static void check_the_stroke(Image const& image, bool drawn)
+    {
+        constexpr int row = stroke_row, from = stroke_from, to = stroke_to;
+        Rgb const red { 0xef, 0x44, 0x44 };
+        // The pen is 3 pixels wide around the pointer's path: the rows above and below it are
+        // covered whole; its round ends reach past the first and last points.
+        auto stroke = [&](int x, int y) {
+            bool inside = drawn && (y == row - 1 || y == row) && x >= from && x < to;
+            return inside ? red : selected(x, y);
+        };
+        EXPECT_EQ(differences(image.area(from, row - 1, to - from, 2),
+                              [&](int x, int y) { return stroke(x + from, y + row - 1); }),
+                  "");
+        // Away from the stroke the region is the capture.
+        EXPECT_EQ(differences(image.area(0, 0, selection_width, row - 4), selected), "");
+        EXPECT_EQ(differences(image.area(0, row + 4, selection_width, selection_height - row - 4),
+                              [&](int x, int y) { return selected(x, y + row + 4); }),
+                  "");
+    }
+
+    // The windows that came onto the screen since maps began, as they are now.
+    std::string described(std::vector<unsigned long> const& mapped) const
+    {
+        std::ostringstream text;
+        auto all = windows().windows();
+        for (auto id : mapped) {
+            text << "\n  ";
+            if (auto found = std::ranges::find(all, id, &WindowInfo::id); found != all.end())
+                text << *found;
+            else
+                text << "0x" << std::hex << id << std::dec << " (gone)";
+        }
+        return text.str();
+    }
+
     // Drags out the region over the pattern and waits until it shows clear of the veil. Its
     // upper half is looked at, inside the dashed border: the toolbar's shadow below the
     // selection reaches into its lower part.
@@ -254,9 +301,6 @@ TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
 
 TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
 {
-    // A stroke across the selection at row 60, from column 20 to 180 of the selection.
-    constexpr int row = 60, from = 20, to = 180;
-    Rgb const red { 0xef, 0x44, 0x44 };
     struct Case {
         char const* name;
         bool undo;
@@ -266,8 +310,7 @@ TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
         auto ready = capture_the_pattern();
         ASSERT_TRUE(ready);
         ASSERT_TRUE(select_in_the_pattern());
-        int left = pattern_left + selection_x, top = pattern_top + selection_y;
-        drag(left + from, top + row, left + to, top + row);
+        draw_the_stroke();
         if (c.undo)
             press_key("ctrl+z");
         press_key("ctrl+s");
@@ -277,23 +320,43 @@ TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
         ASSERT_TRUE(file);
         auto image = read_image_file(*file);
         ASSERT_TRUE(image);
-        // The pen is 3 pixels wide around the pointer's path: the rows above and below it are
-        // covered whole; its round ends reach past the first and last points.
-        auto stroke = [&](int x, int y) {
-            bool inside = !c.undo && (y == row - 1 || y == row) && x >= from && x < to;
-            return inside ? red : selected(x, y);
-        };
-        EXPECT_EQ(differences(image->area(from, row - 1, to - from, 2),
-                              [&](int x, int y) { return stroke(x + from, y + row - 1); }),
-                  "");
-        // Away from the stroke the region is the capture.
-        EXPECT_EQ(differences(image->area(0, 0, selection_width, row - 4), selected), "");
-        EXPECT_EQ(differences(image->area(0, row + 4, selection_width, selection_height - row - 4),
-                              [&](int x, int y) { return selected(x, y + row + 4); }),
-                  "");
+        check_the_stroke(*image, !c.undo);
         std::filesystem::remove_all(folder);
         ASSERT_TRUE(quit(*ready));
     }
+}
+
+// Only the primary button selects and marks: a right-click opens no menu of the page engine,
+// whose keyboard and pointer grab would swallow what follows, and takes nothing from the
+// selection or its marks.
+TEST_F(ProgramCapture, ARightClickOpensNoMenuAndLeavesTheSelectionAndItsMarks)
+{
+    ASSERT_TRUE(capture_the_pattern());
+    WindowMaps maps;
+    move_pointer(pattern_left + 100, pattern_top + 100);
+    click(3);
+    // The drag after it selects.
+    ASSERT_TRUE(select_in_the_pattern());
+    draw_the_stroke();
+    int left = pattern_left + selection_x, top = pattern_top + selection_y;
+    // On the stroke, elsewhere in the selection, and outside it.
+    for (auto [x, y] : { std::pair(left + 100, top + stroke_row), std::pair(left + 100, top + 90),
+                         std::pair(50, 50) }) {
+        move_pointer(x, y);
+        click(3);
+    }
+    press_key("ctrl+s");
+    bool saved = windows().wait_for_window(editor_window_title, WindowState::Unmapped).has_value();
+    EXPECT_EQ(described(maps.mapped()), "");
+    ASSERT_TRUE(saved);
+    auto file =
+        wait_for_file_in(std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots");
+    ASSERT_TRUE(file);
+    auto image = read_image_file(*file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, selection_width);
+    EXPECT_EQ(image->height, selection_height);
+    check_the_stroke(*image, true);
 }
 
 TEST_F(ProgramCapture, TheHotkeyWhileTheEditorIsOpenKeepsItsCapture)

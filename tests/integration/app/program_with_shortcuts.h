@@ -18,6 +18,7 @@
 // After GoogleTest: the macros of X clash with its names.
 #include "tests/integration/platform/other_client.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,8 +66,7 @@ class ProgramWithShortcuts : public SettingsStores {
   protected:
     // The application starts with the default record.
     ProgramWithShortcuts()
-        // Never destroyed, like the real application: a task of the run time may still hold it.
-        : m_app(new test::ProgramApp(quillmark::default_settings()))
+        : m_app(std::make_unique<test::ProgramApp>(quillmark::default_settings()))
     {
     }
 
@@ -81,10 +81,20 @@ class ProgramWithShortcuts : public SettingsStores {
         ASSERT_TRUE(initialized.has_value()) << initialized.error();
     }
 
+    // The case's application goes with it, and its key grabs with it. Its tasks end first, and
+    // what they posted to the UI thread runs while it still lives; what that starts ends too.
+    void TearDown() override
+    {
+        do
+            m_app->finish_tasks();
+        while (g_main_context_iteration(nullptr, FALSE));
+        m_app.reset();
+    }
+
     test::ProgramApp& app() { return *m_app; }
     quillmark::State& state() { return m_app->program_state(); }
 
-    test::ProgramApp* m_app;
+    std::unique_ptr<test::ProgramApp> m_app;
     OtherXClient m_other;
 };
 

@@ -2,8 +2,6 @@
 
 #include "framework/ui_thread.h"
 
-#include <cstdlib>
-
 using namespace framework;
 using framework_test::checks;
 using framework_test::finish;
@@ -26,17 +24,6 @@ bool pointer_grabbed()
     auto* display = gdk_display_get_default();
     auto* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     return gdk_display_device_is_grabbed(display, pointer);
-}
-
-// Runs an xdotool command line on a worker, then next on the UI thread.
-void pointer(std::string arguments, UiTask next)
-{
-    application->runtime().spawn(
-        [arguments = std::move(arguments), next = std::move(next)] mutable {
-            auto status = std::system(("xdotool " + arguments).c_str());
-            checks.equal(status, 0, "xdotool " + arguments);
-            post_to_ui(std::move(next));
-        });
 }
 
 // Checks every 20 ms until done() holds, then runs next; the scenario's time limit bounds it.
@@ -68,9 +55,9 @@ std::pair<int, int> window_position()
 
 void drag_header()
 {
-    pointer("mousemove --sync 150 120 mousedown 1", [] {
+    framework_test::run_xdotool(*application, "mousemove --sync 150 120 mousedown 1", [] {
         when(pointer_grabbed, [] {
-            pointer("mousemove --sync 250 170 mouseup 1", [] {
+            framework_test::run_xdotool(*application, "mousemove --sync 250 170 mouseup 1", [] {
                 when([] { return window_position() == std::pair(200, 150); },
                      [] { finish(*application); });
             });
@@ -92,7 +79,8 @@ void click_button_when_ready()
         return;
     // The button sits at the right end of the header: x 100 + 300 - 10 - 20, y 100 + 30.
     click_sent = true;
-    pointer("mousemove --sync 370 130 click 1", [] { click_step_done(); });
+    framework_test::run_xdotool(*application, "mousemove --sync 370 130 click 1",
+                                [] { click_step_done(); });
 }
 
 bool handle_drag_page(Invocation& invocation)

@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/core_access_grant.h"
+#include "framework/ui_thread.h"
 
 #include "embedded/framework_test_pages.h"
 
@@ -111,6 +112,20 @@ inline Checks checks;
 inline void finish(framework::App& app)
 {
     app.exit(checks.failures() == 0 ? 0 : 1);
+}
+
+// Runs xdotool with the arguments (one command line) on a worker, then, on the UI thread, checks
+// that it succeeded and runs next.
+inline void run_xdotool(framework::App& app, std::string arguments, framework::UiTask next)
+{
+    app.runtime().spawn([arguments = std::move(arguments), next = std::move(next)] mutable {
+        auto status = std::system(("xdotool " + arguments).c_str());
+        framework::post_to_ui(
+            [arguments = std::move(arguments), status, next = std::move(next)] mutable {
+                checks.equal(status, 0, "xdotool " + arguments);
+                next();
+            });
+    });
 }
 
 // The top-level GTK window with this title, or null.

@@ -99,9 +99,16 @@ async function selection(t) {
   await t.drag([[100, 100], [300, 300]]);
   tool("color").click();
   t.check($("palette").hidden, false, "the palette opened");
-  await t.click(500, 50, { button: 2 });
-  t.check($("palette").hidden, false, "the palette after a press of the middle button");
-  t.check(selectionShown().dimensions, "300 × 300", "the selection after a press of the middle button");
+  // The other buttons do nothing, outside the selection and inside it, where the primary one draws.
+  for (const [button, name] of [[2, "middle"], [3, "right"]]) {
+    for (const [x, y] of [[500, 50], [200, 200]]) {
+      const what = `a press of the ${name} button at ${x}, ${y}`;
+      await t.click(x, y, { button });
+      t.check($("palette").hidden, false, `the palette after ${what}`);
+      t.check(selectionShown().dimensions, "300 × 300", `the selection after ${what}`);
+    }
+  }
+  t.check(seen(300, 300), patternAt(300, 300), "the capture where the other buttons pressed");
   await t.drag([[20, 400], [40, 420]]);
   t.check($("palette").hidden, true, "the palette after a press outside the selection");
   t.check(selectionShown().dimensions, "300 × 300", "the selection after a press outside it");

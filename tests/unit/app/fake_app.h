@@ -115,6 +115,14 @@ public:
     }
 
     framework::Runtime& runtime() override { return m_runtime; }
+    // Waits until every task and job of the run time has ended (those they start meanwhile
+    // included), then goes on with a fresh run time.
+    void finish_tasks()
+    {
+        // Ended in place: what a task starts meanwhile goes to the run time that waits for it.
+        std::destroy_at(&m_runtime);
+        std::construct_at(&m_runtime);
+    }
     framework::Context const& context() const override { return m_context; }
     framework::Context& mutable_context() { return m_context; }
     std::vector<std::string> const& arguments() const override { return m_arguments; }
@@ -141,6 +149,7 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<EmittedEvent> m_events;
     std::vector<int> m_exit_codes;
+    // Last: its tasks end before the rest of the application goes.
     framework::Runtime m_runtime;
 };
 
