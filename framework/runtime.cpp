@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,16 @@ static std::optional<std::string> run_numbered(std::uint64_t number,
     } catch (...) {
         return Runtime::panic_text(number, std::nullopt);
     }
+}
+
+// The processors this process may run on: fewer than the machine has when it is confined to
+// some of them (a container's CPU set, taskset).
+static unsigned usable_processors()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 struct Runtime::Pools {
@@ -132,7 +143,7 @@ struct Runtime::Pools {
 
 Runtime::Runtime() : m_pools(std::make_unique<Pools>())
 {
-    auto count = std::max(1u, std::thread::hardware_concurrency());
+    auto count = usable_processors();
     for (unsigned i = 0; i < count; ++i)
         m_pools->workers.emplace_back([pools = m_pools.get()] { pools->run_worker(); });
 }

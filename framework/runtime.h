@@ -12,10 +12,10 @@ namespace framework {
 
 using Task = std::move_only_function<void()>;
 
-// The async run time: a fixed set of worker threads for tasks, and a growing pool of threads
-// for blocking jobs (screen reads, dialogs, file and network work). Every task and job gets a
-// number; one that throws ends alone and is reported as "task N panicked with message M"
-// (or "task N panicked" when no message can be had).
+// The async run time: a fixed set of worker threads for tasks, one per processor the process
+// may run on, and a growing pool of threads for blocking jobs (screen reads, dialogs, file and
+// network work). Every task and job gets a number; one that throws ends alone and is reported as
+// "task N panicked with message M" (or "task N panicked" when no message can be had).
 class Runtime {
 public:
     Runtime();
