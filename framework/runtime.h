@@ -26,6 +26,11 @@ public:
     // Starts task on a worker and returns at once; nobody waits for it.
     void spawn(Task task);
 
+    // Starts task on the blocking pool and returns at once; nobody waits for it. For a task that
+    // waits long on something outside the program (a server that may never answer): on a worker
+    // it would keep the tasks that need one waiting. One that throws is reported as a worker's.
+    void spawn_blocking(Task task);
+
     // Runs job on the blocking pool and waits for its outcome. A job that throws gives the
     // panic text above as the error. Never called on the UI thread (a programming error): a job
     // may itself wait for the UI thread, a file dialog for one.

@@ -85,13 +85,50 @@ TEST(Runtime, AThrowingJobFailsWithItsNumberedPanicText)
 
 TEST(Runtime, ASpawnedTaskThatThrowsIsReportedOnStandardError)
 {
-    testing::internal::CaptureStderr();
+    for (auto spawn : { &Runtime::spawn, &Runtime::spawn_blocking }) {
+        SCOPED_TRACE(spawn == &Runtime::spawn ? "on a worker" : "on the blocking pool");
+        testing::internal::CaptureStderr();
+        {
+            Runtime runtime;
+            (runtime.*spawn)([] { throw std::runtime_error("lost"); });
+            // The destructor waits for every queued task.
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "task 1 panicked with message lost\n");
+    }
+}
+
+TEST(Runtime, TasksOnTheBlockingPoolLeaveEveryWorkerFree)
+{
+    // More waiting tasks than there can be workers: a task spawned on a worker still runs, and
+    // ends their wait.
+    auto const waiting = static_cast<int>(std::thread::hardware_concurrency()) + 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0, released = 0;
+    bool worker_ran = false;
     {
         Runtime runtime;
-        runtime.spawn([] { throw std::runtime_error("lost"); });
-        // The destructor waits for every queued task.
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "task 1 panicked with message lost\n");
+        for (int i = 0; i < waiting; ++i)
+            runtime.spawn_blocking([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return worker_ran; }))
+                    ++released;
+            });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return started == waiting; }))
+                << "the blocking tasks did not all start";
+        }
+        runtime.spawn([&] {
+            std::scoped_lock lock(mutex);
+            worker_ran = true;
+            changed.notify_all();
+        });
+    } // The run time's end waits for every task.
+    EXPECT_EQ(released, waiting) << "the worker's task waited for the blocking pool";
 }
 
 TEST(Runtime, MakesOneWorkerPerProcessorItMayRunOn)
