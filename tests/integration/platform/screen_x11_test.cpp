@@ -4,11 +4,15 @@
 #include "tests/integration/platform/x_server.h"
 #include "tests/support/scoped_env.h"
 
+#include "base/scope_guard.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,7 +251,7 @@ static std::optional<std::string> in_new_ipc_namespace(std::function<void()> con
     return refused;
 }
 
-// Sets a shared-memory limit of the calling thread's IPC namespace ("shmmax");
+// Sets a shared-memory limit of the calling thread's IPC namespace ("shmmax", "shm_next_id");
 // whether it could.
 static bool set_ipc_setting(std::string const& name, std::string const& value)
 {
@@ -329,6 +333,37 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServ
             EXPECT_EQ(differing_pixels(read, *shared), 0u);
     }
     EXPECT_TRUE(own_segments().empty());
+}
+
+TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
+{
+    Size size = paint_root(12);
+    // A segment of this namespace as large as the screen's, whose id the reader's segment gets
+    // in the new one: the server, which sees this namespace only, finds this one under it.
+    std::size_t const bytes = std::size_t(size.width) * size.height * 4;
+    int other = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    ASSERT_NE(other, -1) << std::strerror(errno);
+    ScopeGuard remove([&] { shmctl(other, IPC_RMID, nullptr); });
+
+    std::optional<Result<std::vector<KeptRead>>> reads;
+    auto refused = in_new_ipc_namespace([&] {
+        if (set_ipc_setting("shm_next_id", std::to_string(other)))
+            reads = prepare_and_read_twice();
+    });
+    if (refused)
+        GTEST_SKIP() << *refused;
+    if (!reads)
+        GTEST_SKIP() << "the kernel chooses no segment id on request (shm_next_id)";
+    ASSERT_TRUE(reads->has_value()) << reads->error();
+    for (auto const& read : **reads)
+        expect_pattern(read.pixels(), 12);
+
+    // The screen went nowhere else: the other segment holds the zeros it was made with.
+    auto* mapped = static_cast<std::uint8_t const*>(shmat(other, nullptr, SHM_RDONLY));
+    ASSERT_NE(mapped, reinterpret_cast<void*>(-1)) << std::strerror(errno);
+    EXPECT_EQ(std::count(mapped, mapped + bytes, 0), std::ptrdiff_t(bytes))
+        << "the screen was written into another's segment";
+    shmdt(mapped);
 }
 
 TEST(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
