@@ -15,8 +15,12 @@ bool run_page_command(std::span<PageCommand const> commands, Invocation& invocat
         found->body(invocation);
         return true;
     }
-    invocation.app().runtime().spawn(
-        [body = found->body, call = std::move(invocation)]() mutable { body(call); });
+    auto& runtime = invocation.app().runtime();
+    Task task = [body = found->body, call = std::move(invocation)]() mutable { body(call); };
+    if (found->runs == Runs::OnBlockingPool)
+        runtime.spawn_blocking(std::move(task));
+    else
+        runtime.spawn(std::move(task));
     return true;
 }
 

@@ -9,8 +9,10 @@
 namespace framework {
 
 // Where a command body runs: answered on the UI thread before the handler returns, or as a
-// task on the async run time that reads its own arguments and answers later.
-enum class Runs { OnUiThread, AsTask };
+// task that reads its own arguments and answers later: on a worker of the async run time, or
+// on its blocking pool for a body that waits on a server (which may never answer) and would
+// keep a worker from the other tasks meanwhile.
+enum class Runs { OnUiThread, AsTask, OnBlockingPool };
 
 // One entry of a program's table of page commands.
 struct PageCommand {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,23 @@ static std::optional<std::string> run_numbered(std::uint64_t number,
     } catch (...) {
         return Runtime::panic_text(number, std::nullopt);
     }
+}
+
+// A task that nobody waits for has its panic told on standard error.
+static void run_reported(std::uint64_t number, std::move_only_function<void()>& work)
+{
+    if (auto panic = run_numbered(number, work))
+        std::fprintf(stderr, "%s\n", panic->c_str());
+}
+
+// The processors this process may run on: fewer than the machine has when it is confined to
+// some of them (a container's CPU set, taskset).
+static unsigned usable_processors()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 struct Runtime::Pools {
@@ -89,8 +107,7 @@ struct Runtime::Pools {
                 next = std::move(worker_queue.front());
                 worker_queue.pop_front();
             }
-            if (auto panic = run_numbered(next.number, next.task))
-                std::fprintf(stderr, "%s\n", panic->c_str());
+            run_reported(next.number, next.task);
         }
     }
 
@@ -132,7 +149,7 @@ struct Runtime::Pools {
 
 Runtime::Runtime() : m_pools(std::make_unique<Pools>())
 {
-    auto count = std::max(1u, std::thread::hardware_concurrency());
+    auto count = usable_processors();
     for (unsigned i = 0; i < count; ++i)
         m_pools->workers.emplace_back([pools = m_pools.get()] { pools->run_worker(); });
 }
@@ -161,6 +178,13 @@ void Runtime::spawn(Task task)
         m_pools->worker_queue.push_back({ number, std::move(task) });
     }
     m_pools->worker_wakeup.notify_one();
+}
+
+void Runtime::spawn_blocking(Task task)
+{
+    auto number = m_pools->take_number();
+    m_pools->submit_blocking(
+        [number, task = std::move(task)]() mutable { run_reported(number, task); });
 }
 
 std::optional<std::string> Runtime::run_blocking_erased(std::move_only_function<void()> job)

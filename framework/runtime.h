@@ -12,10 +12,10 @@ namespace framework {
 
 using Task = std::move_only_function<void()>;
 
-// The async run time: a fixed set of worker threads for tasks, and a growing pool of threads
-// for blocking jobs (screen reads, dialogs, file and network work). Every task and job gets a
-// number; one that throws ends alone and is reported as "task N panicked with message M"
-// (or "task N panicked" when no message can be had).
+// The async run time: a fixed set of worker threads for tasks, one per processor the process
+// may run on, and a growing pool of threads for blocking jobs (screen reads, dialogs, file and
+// network work). Every task and job gets a number; one that throws ends alone and is reported as
+// "task N panicked with message M" (or "task N panicked" when no message can be had).
 class Runtime {
 public:
     Runtime();
@@ -25,6 +25,11 @@ public:
 
     // Starts task on a worker and returns at once; nobody waits for it.
     void spawn(Task task);
+
+    // Starts task on the blocking pool and returns at once; nobody waits for it. For a task that
+    // waits long on something outside the program (a server that may never answer): on a worker
+    // it would keep the tasks that need one waiting. One that throws is reported as a worker's.
+    void spawn_blocking(Task task);
 
     // Runs job on the blocking pool and waits for its outcome. A job that throws gives the
     // panic text above as the error. Never called on the UI thread (a programming error): a job

@@ -37,6 +37,8 @@ Result<> check_desktop_size(std::int64_t width, std::int64_t height);
 // Reads the screen through a display connection of its own (never the toolkit's). The
 // connection and the shared-memory segment of the last read are kept for the next read, so a
 // repeated capture of the same size reuses its memory; a changed desktop size re-creates it.
+// Where the system gives no segment of that size, or the server cannot map it (another IPC
+// namespace, another machine), the pixels come through the connection itself.
 // Use from one worker or blocking-pool thread at a time, never the UI thread.
 class ScreenReader {
   public:
@@ -47,7 +49,8 @@ class ScreenReader {
 
     // Makes the next read fast: its memory is made and touched now, on both sides of a shared
     // segment (fresh memory costs more than the read itself), by one read of the screen that
-    // is thrown away. Fails with read_virtual_screen's texts.
+    // is thrown away. Does nothing where the read goes without a shared segment. Fails with
+    // read_virtual_screen's texts.
     Result<> prepare();
 
     // Reads the whole virtual desktop. The pixels live in the reader's own buffer and stay valid

@@ -97,7 +97,7 @@ static bool same_size(XImage const& image, DesktopArea const& area)
 }
 
 // Makes the connection's shared image fit the area, keeping the one there when it does. False
-// when the server cannot use shared memory; the caller then reads without it.
+// when there is no shared segment for this read; the caller then reads without it.
 static Result<bool> prepare_shared_image(internal::ScreenConnection& connection,
                                          DesktopArea const& area)
 {
@@ -115,9 +115,12 @@ static Result<bool> prepare_shared_image(internal::ScreenConnection& connection,
         return fail(no_memory_text);
     if (!has_bgrx_layout(*image))
         return fail(unreadable_text);
+    // The system may refuse a segment of this size (shmmax, shmall) where ordinary memory is
+    // there: this read goes without one, a later one of another size may have it.
     auto segment = ShmSegment::create(display, std::size_t(image->bytes_per_line) * area.height);
     if (!segment)
-        return fail(no_memory_text);
+        return false;
+    // A server that cannot map this segment can map none: all later reads go without.
     if (!segment->attach_to_server()) {
         connection.shm_usable = false;
         return false;
@@ -191,9 +194,10 @@ Result<> ScreenReader::prepare()
 {
     TRY(open_connection(m_connection));
     auto area = TRY(current_area(m_connection->display.get()));
-    if (!m_connection->shm_usable)
+    // A plain read makes its memory anew each time: there is nothing to make ahead for it.
+    if (!m_connection->shm_usable || !TRY(prepare_shared_image(*m_connection, area)))
         return {};
-    auto* image = TRY(read_area(*m_connection, area));
+    auto* image = TRY(read_shared(*m_connection, area));
     internal::bgrx_rows_to_rgba(reinterpret_cast<std::uint8_t*>(image->data), area.width,
                                 area.height, image->bytes_per_line);
     return {};

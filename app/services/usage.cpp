@@ -20,7 +20,9 @@ void report_usage(framework::App& app, std::string event)
 {
     if (!telemetry_on(app))
         return;
-    app.runtime().spawn([&app, event = std::move(event)] { send_usage(app, event); });
+    // On the blocking pool: a server that never answers holds the report for its whole time-out,
+    // which on a worker would keep captures and saves waiting.
+    app.runtime().spawn_blocking([&app, event = std::move(event)] { send_usage(app, event); });
 }
 
 // The cached identifier, or the one settled now from the file; none when it cannot be written.

@@ -9,7 +9,8 @@ class App;
 namespace quillmark::services {
 
 // While usage statistics are on, starts send_usage for the event ("active", "capture") on the
-// run time and returns at once; otherwise does nothing. The caller holds no lock of the State.
+// run time's blocking pool and returns at once; otherwise does nothing. The caller holds no lock
+// of the State.
 void report_usage(framework::App& app, std::string event);
 
 // Sends one usage report if statistics are still on: settles the installation identifier (once

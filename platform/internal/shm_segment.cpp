@@ -27,11 +27,27 @@ std::unique_ptr<ShmSegment> ShmSegment::create(Display* display, std::size_t siz
     return segment;
 }
 
+// Whether a process other than this one has the segment mapped.
+static bool mapped_elsewhere(int shmid)
+{
+    shmid_ds status {};
+    return shmctl(shmid, IPC_STAT, &status) == 0 && status.shm_nattch >= 2;
+}
+
 bool ShmSegment::attach_to_server()
 {
     XErrorTrap trap(m_display);
     XShmAttach(m_display, &m_info);
     m_server_attached = !trap.failed();
+    // A server in another IPC namespace (outside the program's container) or on another machine
+    // maps whatever segment has this id there, when one does: the server has ours only when ours
+    // has a second mapping. Reading into another's segment would write the screen into it.
+    if (m_server_attached && !mapped_elsewhere(m_info.shmid)) {
+        XErrorTrap detach_trap(m_display);
+        XShmDetach(m_display, &m_info);
+        (void)detach_trap.failed();
+        m_server_attached = false;
+    }
     // The server has mapped it (or never will): nothing needs the id any more.
     shmctl(m_info.shmid, IPC_RMID, nullptr);
     m_removal_marked = true;

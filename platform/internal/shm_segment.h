@@ -20,8 +20,9 @@ class ShmSegment {
     ShmSegment(ShmSegment const&) = delete;
     ShmSegment& operator=(ShmSegment const&) = delete;
 
-    // Lets the X server map the segment. False when it cannot (a remote display, another IPC
-    // namespace); the segment is then of no use for reading the screen.
+    // Lets the X server map the segment. False when it cannot, or maps another segment of the
+    // same id (a remote display, another IPC namespace); the segment is then of no use for
+    // reading the screen.
     bool attach_to_server();
 
     XShmSegmentInfo* info() { return &m_info; }

@@ -107,7 +107,7 @@ class ProgramCapture : public TrayProgramTest {
     {
         std::optional<PatternWindow> pattern;
         pattern.emplace(pattern_left, pattern_top, pattern_width, pattern_height);
-        options.arguments = { "--tray" };
+        options.arguments.push_back("--tray");
         auto ready = start_ready(std::move(options));
         if (!ready)
             return ready;
@@ -506,6 +506,22 @@ TEST_F(ProgramCapture, UnderACompositorTheEditorShowsTheCaptureVeiledAndSavesThe
         "Print", { .environment = { { "WEBKIT_DISABLE_DMABUF_RENDERER", std::nullopt } } });
     ASSERT_TRUE(ready);
     save_screenshot("editor under a compositor");
+    ASSERT_TRUE(select_in_the_pattern());
+    save_and_check_the_selection();
+}
+
+TEST_F(ProgramCapture, WithoutSharedMemoryForTheScreenTheEditorShowsTheCaptureAndSavesIt)
+{
+    // The program in an IPC namespace of its own whose segments may not exceed 1 MiB, as in a
+    // container with a small shared-memory limit: no segment holds the screen.
+    if (run_tool({ "unshare", "--ipc", "true" }).status != 0)
+        GTEST_SKIP() << "no IPC namespace of its own (unshare needs privileges)";
+    ProgramOptions options { .program = "/usr/bin/unshare",
+                             .arguments = { "--ipc", "--", "/bin/sh", "-c",
+                                            "echo 1048576 > /proc/sys/kernel/shmmax && "
+                                            "exec \"$0\" \"$@\"",
+                                            program_path().string() } };
+    ASSERT_TRUE(capture_the_pattern("Print", std::move(options)));
     ASSERT_TRUE(select_in_the_pattern());
     save_and_check_the_selection();
 }

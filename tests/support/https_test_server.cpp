@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -171,14 +172,24 @@ void HttpsTestServer::write_routes() const
 std::vector<ReceivedRequest> HttpsTestServer::requests() const
 {
     std::vector<ReceivedRequest> received;
+    std::map<std::int64_t, std::size_t> by_serial;
     std::istringstream log(m_folder.read("requests.log"));
     for (std::string line; std::getline(log, line);) {
         auto entry = Json::parse(line, nullptr, false);
         if (entry.is_discarded())
             continue; // a line still being written
-        ReceivedRequest request { entry["method"], entry["path"], {}, entry["body"] };
+        // The end of a stalled request comes as a line of its own, naming the request's serial.
+        if (entry.contains("ended")) {
+            if (auto found = by_serial.find(entry["ended"]); found != by_serial.end())
+                received[found->second].still_open = false;
+            continue;
+        }
+        ReceivedRequest request {
+            entry["method"], entry["path"], {}, entry["body"], entry["stalled"]
+        };
         for (auto const& header : entry["headers"])
             request.headers.emplace_back(header[0], header[1]);
+        by_serial[entry["serial"]] = received.size();
         received.push_back(std::move(request));
     }
     return received;

@@ -22,7 +22,7 @@ struct Route {
     std::optional<std::vector<std::size_t>> chunks {};
     // The Content-Length header's text: by default the body's length (none when chunked).
     std::optional<std::string> content_length {};
-    bool stall = false; // never answers; waits until the client hangs up
+    bool stall = false; // never answers; waits until the client hangs up (at most a minute)
     // Sends the headers and the body, then nothing more, and waits until the client hangs up.
     bool stall_after_body = false;
     // No Content-Length header (and not chunked): the body ends where the connection does.
@@ -34,6 +34,9 @@ struct ReceivedRequest {
     std::string path;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body; // as UTF-8 text, invalid bytes replaced
+    // A request of a stalling route that has not ended yet: its client still waits for the
+    // answer (the server ends it when the client hangs up, or after a minute).
+    bool still_open = false;
 
     // The first header of this name (any letter case), or none.
     std::optional<std::string> header(std::string_view name) const;

@@ -2,6 +2,7 @@
 logs every request it receives. Prints its port on the first line of standard output."""
 
 import argparse
+import itertools
 import os
 import threading
 import time
@@ -26,22 +27,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
 
+    def log(self, entry):
+        with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+
     def handle_any(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length else b""
-        with open(self.server.log_path, "a", encoding="utf-8") as log:
-            log.write(json.dumps({
-                "method": self.command,
-                "path": self.path,
-                "headers": [[name, value] for name, value in self.headers.items()],
-                "body": body.decode("utf-8", "replace"),
-            }) + "\n")
         route = load_routes(self.server.routes_path).get(self.path)
         if route is None:
             route = {"status": 404, "body": "no such route"}
+        serial = next(self.server.serials)
+        self.log({
+            "serial": serial,
+            "method": self.command,
+            "path": self.path,
+            "headers": [[name, value] for name, value in self.headers.items()],
+            "body": body.decode("utf-8", "replace"),
+            "stalled": bool(route.get("stall")),
+        })
         if route.get("stall"):
             # Answer nothing until the client gives up (bounded, so the server never hangs).
             select.select([self.connection], [], [], 60)
+            self.log({"ended": serial})
             self.close_connection = True
             return
         body = b""
@@ -114,6 +122,8 @@ def main():
     server = Server(("127.0.0.1", 0), Handler)
     server.routes_path = options.routes
     server.log_path = options.log
+    server.log_lock = threading.Lock()
+    server.serials = itertools.count()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(options.cert, options.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

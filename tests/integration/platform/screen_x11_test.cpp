@@ -4,17 +4,27 @@
 #include "tests/integration/platform/x_server.h"
 #include "tests/support/scoped_env.h"
 
+#include "base/scope_guard.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -224,6 +234,136 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
         GTEST_SKIP() << "no server in a separate IPC namespace (unshare needs privileges)";
     expect_reads_on(server, { 320, 200 }, 7);
     EXPECT_TRUE(own_segments().empty());
+}
+
+// Runs work on a thread of its own in a new IPC namespace, as a program in a container of its
+// own runs, while the X server stays in this process's namespace. The reason when no namespace
+// can be made (that takes the privilege to administer the system).
+static std::optional<std::string> in_new_ipc_namespace(std::function<void()> const& work)
+{
+    std::optional<std::string> refused;
+    std::thread([&] {
+        if (unshare(CLONE_NEWIPC) != 0)
+            refused = std::string("no IPC namespace of its own: ") + std::strerror(errno);
+        else
+            work();
+    }).join();
+    return refused;
+}
+
+// Sets a shared-memory limit of the calling thread's IPC namespace ("shmmax", "shm_next_id");
+// whether it could.
+static bool set_ipc_setting(std::string const& name, std::string const& value)
+{
+    std::ofstream file("/proc/sys/kernel/" + name);
+    file << value << std::flush;
+    return bool(file);
+}
+
+// A read kept beyond the reader's life.
+struct KeptRead {
+    platform::DesktopArea area;
+    std::vector<std::uint8_t> rgba;
+
+    explicit KeptRead(platform::ScreenPixels const& pixels)
+        : area(pixels.area), rgba(pixels.rgba.begin(), pixels.rgba.end())
+    {
+    }
+    platform::ScreenPixels pixels() const { return { area, rgba }; }
+};
+
+// Two reads of the whole screen by one reader, prepared first as a capture prepares it, in the
+// calling thread's namespace; the first failure instead.
+static Result<std::vector<KeptRead>> prepare_and_read_twice()
+{
+    platform::ScreenReader reader;
+    TRY(reader.prepare());
+    std::vector<KeptRead> reads;
+    for (int read = 0; read < 2; ++read)
+        reads.emplace_back(TRY(reader.read_virtual_screen()));
+    return reads;
+}
+
+// How many pixels of two reads differ; all of them when the areas do.
+static std::size_t differing_pixels(KeptRead const& read, KeptRead const& expected)
+{
+    auto const& a = read.area;
+    auto const& b = expected.area;
+    if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height)
+        return std::max(read.rgba.size(), expected.rgba.size()) / 4;
+    std::size_t differing = 0;
+    for (std::size_t at = 0; at < read.rgba.size(); at += 4)
+        differing += !std::equal(&read.rgba[at], &read.rgba[at] + 4, &expected.rgba[at]);
+    return differing;
+}
+
+TEST(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServerSees)
+{
+    paint_root(11);
+    std::optional<KeptRead> shared;
+    {
+        platform::ScreenReader reader;
+        auto pixels = reader.read_virtual_screen();
+        ASSERT_TRUE(pixels.has_value()) << pixels.error();
+        ASSERT_EQ(own_segments().size(), 1u) << "the read to compare with had no shared memory";
+        expect_pattern(*pixels, 11);
+        shared.emplace(*pixels);
+    }
+    struct Case {
+        std::string_view what;
+        std::optional<std::string> shmmax;
+    };
+    Case const cases[] = {
+        { "segments of at most 1 MiB: none for the screen", "1048576" },
+        { "a segment, which the server in another namespace cannot map", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Result<std::vector<KeptRead>>> reads;
+        auto refused = in_new_ipc_namespace([&] {
+            if (c.shmmax && !set_ipc_setting("shmmax", *c.shmmax))
+                return;
+            reads = prepare_and_read_twice();
+        });
+        if (refused)
+            GTEST_SKIP() << *refused;
+        ASSERT_TRUE(reads.has_value()) << "the namespace's shmmax could not be set";
+        ASSERT_TRUE(reads->has_value()) << reads->error();
+        for (auto const& read : **reads)
+            EXPECT_EQ(differing_pixels(read, *shared), 0u);
+    }
+    EXPECT_TRUE(own_segments().empty());
+}
+
+TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
+{
+    Size size = paint_root(12);
+    // A segment of this namespace as large as the screen's, whose id the reader's segment gets
+    // in the new one: the server, which sees this namespace only, finds this one under it.
+    std::size_t const bytes = std::size_t(size.width) * size.height * 4;
+    int other = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    ASSERT_NE(other, -1) << std::strerror(errno);
+    ScopeGuard remove([&] { shmctl(other, IPC_RMID, nullptr); });
+
+    std::optional<Result<std::vector<KeptRead>>> reads;
+    auto refused = in_new_ipc_namespace([&] {
+        if (set_ipc_setting("shm_next_id", std::to_string(other)))
+            reads = prepare_and_read_twice();
+    });
+    if (refused)
+        GTEST_SKIP() << *refused;
+    if (!reads)
+        GTEST_SKIP() << "the kernel chooses no segment id on request (shm_next_id)";
+    ASSERT_TRUE(reads->has_value()) << reads->error();
+    for (auto const& read : **reads)
+        expect_pattern(read.pixels(), 12);
+
+    // The screen went nowhere else: the other segment holds the zeros it was made with.
+    auto* mapped = static_cast<std::uint8_t const*>(shmat(other, nullptr, SHM_RDONLY));
+    ASSERT_NE(mapped, reinterpret_cast<void*>(-1)) << std::strerror(errno);
+    EXPECT_EQ(std::count(mapped, mapped + bytes, 0), std::ptrdiff_t(bytes))
+        << "the screen was written into another's segment";
+    shmdt(mapped);
 }
 
 TEST(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)

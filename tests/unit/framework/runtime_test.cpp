@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 
@@ -83,18 +85,102 @@ TEST(Runtime, AThrowingJobFailsWithItsNumberedPanicText)
 
 TEST(Runtime, ASpawnedTaskThatThrowsIsReportedOnStandardError)
 {
-    testing::internal::CaptureStderr();
+    for (auto spawn : { &Runtime::spawn, &Runtime::spawn_blocking }) {
+        SCOPED_TRACE(spawn == &Runtime::spawn ? "on a worker" : "on the blocking pool");
+        testing::internal::CaptureStderr();
+        {
+            Runtime runtime;
+            (runtime.*spawn)([] { throw std::runtime_error("lost"); });
+            // The destructor waits for every queued task.
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "task 1 panicked with message lost\n");
+    }
+}
+
+TEST(Runtime, TasksOnTheBlockingPoolLeaveEveryWorkerFree)
+{
+    // More waiting tasks than there can be workers: a task spawned on a worker still runs, and
+    // ends their wait.
+    auto const waiting = static_cast<int>(std::thread::hardware_concurrency()) + 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0, released = 0;
+    bool worker_ran = false;
     {
         Runtime runtime;
-        runtime.spawn([] { throw std::runtime_error("lost"); });
-        // The destructor waits for every queued task.
+        for (int i = 0; i < waiting; ++i)
+            runtime.spawn_blocking([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return worker_ran; }))
+                    ++released;
+            });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return started == waiting; }))
+                << "the blocking tasks did not all start";
+        }
+        runtime.spawn([&] {
+            std::scoped_lock lock(mutex);
+            worker_ran = true;
+            changed.notify_all();
+        });
+    } // The run time's end waits for every task.
+    EXPECT_EQ(released, waiting) << "the worker's task waited for the blocking pool";
+}
+
+TEST(Runtime, MakesOneWorkerPerProcessorItMayRunOn)
+{
+    // Made on a thread confined to one processor, the run time has one worker: a second task
+    // waits until the first, still running when it is spawned, has ended, and runs on its thread.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool first_started = false, second_spawned = false;
+    std::thread::id first, second;
+    std::promise<void> second_ran;
+    std::optional<Runtime> runtime;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        runtime.emplace();
+    }).join();
+    ASSERT_TRUE(runtime);
+    runtime->spawn([&] {
+        std::unique_lock lock(mutex);
+        first = std::this_thread::get_id();
+        first_started = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return second_spawned; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return first_started; }));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "task 1 panicked with message lost\n");
+    runtime->spawn([&] {
+        std::scoped_lock lock(mutex);
+        second = std::this_thread::get_id();
+        second_ran.set_value();
+    });
+    {
+        std::scoped_lock lock(mutex);
+        second_spawned = true;
+        changed.notify_all();
+    }
+    ASSERT_EQ(second_ran.get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
+    std::scoped_lock lock(mutex);
+    EXPECT_EQ(second, first);
 }
 
 TEST(Runtime, SpawnedTasksRunSideBySide)
 {
-    if (std::thread::hardware_concurrency() < 2)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
         GTEST_SKIP() << "one processor: one worker";
     Runtime runtime;
     std::mutex mutex;

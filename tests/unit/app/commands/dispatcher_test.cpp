@@ -45,7 +45,7 @@ TEST(Dispatcher, KnowsTheSixteenCommandsAndRunsEachWhereItBelongs)
         { "editor_ready", OnUiThread },  { "close_editor", OnUiThread },
         { "open_folder", OnUiThread },   { "copy_image", OnUiThread },
         { "save_image", AsTask },        { "pick_folder", AsTask },
-        { "check_updates", AsTask },     { "install_update", AsTask },
+        { "check_updates", OnBlockingPool }, { "install_update", OnBlockingPool },
     };
     auto commands = quillmark::page_commands();
     ASSERT_EQ(commands.size(), std::size(expected));

@@ -3,6 +3,8 @@
 #include "app/services/uuid.h"
 #include "tests/unit/app/services/services_fixture.h"
 
+#include <future>
+#include <memory>
 #include <thread>
 
 using namespace quillmark::services;
@@ -119,4 +121,24 @@ TEST(Usage, KeepsTheIdentifierWhenTheServerIsDown)
     send_usage(fixture.app, "active");
     EXPECT_EQ(fixture.services().cached_installation_id.value, identifier);
     EXPECT_EQ(fixture.installation_id_file(), identifier);
+}
+
+TEST(Usage, ReportsToAServerThatNeverAnswersHoldNoWorker)
+{
+    ServicesFixture fixture;
+    fixture.updates.server.set_route("/api/usage", { .stall = true });
+    // More reports than the run time can have workers, all waiting for their answers.
+    auto const reports = std::thread::hardware_concurrency() + 1;
+    for (unsigned i = 0; i < reports; ++i)
+        report_usage(fixture.app, "capture");
+    ASSERT_EQ(fixture.updates.server.wait_for_requests(reports).size(), reports);
+
+    // A task of the run time runs meanwhile, not only once a report has given up.
+    auto seen = std::make_shared<std::promise<std::vector<test::ReceivedRequest>>>();
+    auto future = seen->get_future();
+    fixture.app.runtime().spawn(
+        [seen, &server = fixture.updates.server] { seen->set_value(server.requests()); });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    for (auto const& request : future.get())
+        EXPECT_TRUE(request.still_open) << "a report ended before the task could run";
 }
