@@ -1,6 +1,7 @@
 #include "tests/installer/sandbox.h"
 
 #include "platform/process_as_user.h"
+#include "platform/registry.h"
 #include "tests/support/file_bytes.h"
 
 #include <fstream>
@@ -43,6 +44,39 @@ std::string content(path const& file)
     return test::file_bytes(file);
 }
 
+Snapshot snapshot()
+{
+    Snapshot taken;
+    for (auto const* folder : fresh_folders) {
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            auto const& place = entry.path();
+            if (entry.is_symlink())
+                taken[place] = "-> " + std::filesystem::read_symlink(place).string();
+            else if (entry.is_directory())
+                taken[place] = "<folder>";
+            else
+                taken[place] = content(place);
+        }
+    }
+    return taken;
+}
+
+std::vector<std::string> changes(Snapshot const& from, Snapshot const& to)
+{
+    std::vector<std::string> found;
+    for (auto const& [place, was] : from) {
+        auto now = to.find(place);
+        if (now == to.end())
+            found.push_back("- " + place);
+        else if (now->second != was)
+            found.push_back("~ " + place + ": " + now->second);
+    }
+    for (auto const& [place, now] : to)
+        if (!from.contains(place))
+            found.push_back("+ " + place + ": " + now);
+    return found;
+}
+
 bool PrivateMachine::enter()
 {
     if (::geteuid() != 0 || !enter_private_mounts())
@@ -51,6 +85,7 @@ bool PrivateMachine::enter()
         EXPECT_EQ(::mount("tmpfs", folder, "tmpfs", 0, "mode=0755"), 0) << folder;
     auto home = installer_test::home();
     std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(home / "Desktop");
     std::filesystem::create_directories(home / ".config");
     std::filesystem::create_directories("/mnt/machine");
     std::filesystem::create_directories("/mnt/tmp");
@@ -101,6 +136,42 @@ Finished run(path const& program, std::vector<std::string> const& arguments)
     return { .exit_code = finished->exit_code,
              .output = finished->output,
              .errors = finished->errors };
+}
+
+std::string registry_file_text(std::string const& root, std::vector<RegistrySection> const& keys)
+{
+    std::string text = "Windows Registry Editor Version 5.00\n";
+    for (auto const& section : keys) {
+        text += "\n[" + root + "\\" + section.key + "]\n";
+        for (auto const& value : section.values)
+            text += value + "\n";
+    }
+    return text;
+}
+
+Snapshot kept_hand_over(std::vector<RegistrySection> const& other_user_keys)
+{
+    std::vector<RegistrySection> user_keys = {
+        { "Software", {} },
+        { "Software\\Quillmark",
+          { "\"Hotkey\"=\"PrintScreen\"",
+            "\"Screenshots\"=\"/mnt/home/Documents/Quillmark/Screenshots\"" } },
+    };
+    user_keys.insert(user_keys.end(), other_user_keys.begin(), other_user_keys.end());
+    return {
+        { user_registry().parent_path(), "<folder>" },
+        { user_registry(), registry_file_text("HKEY_CURRENT_USER", user_keys) },
+        { "/mnt/home/Documents/Quillmark", "<folder>" },
+        { "/mnt/home/Documents/Quillmark/Screenshots", "<folder>" },
+    };
+}
+
+void set_user_text(std::string const& key, std::string const& name, std::string const& text)
+{
+    auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
+                                                platform::RegistryAccess::Full);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
 }
 
 std::vector<std::string> registry_section(path const& file, std::string const& key)

@@ -44,15 +44,6 @@ class Uninstall : public Sandbox {
             << "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/true\n";
     }
 
-    static void set_user_text(std::string const& key, std::string const& name,
-                              std::string const& text)
-    {
-        auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
-                                                    platform::RegistryAccess::Full);
-        ASSERT_TRUE(opened) << opened.error();
-        ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
-    }
-
     static bool has_key(platform::RegistryRoot root, std::string const& key)
     {
         return platform::open_registry_key(root, key, platform::RegistryAccess::Read).has_value();
@@ -143,4 +134,69 @@ TEST_F(Uninstall, ThatCannotCloseTheRunningProgramRemovesNothing)
     EXPECT_TRUE(std::filesystem::exists(uninstaller));
     EXPECT_TRUE(std::filesystem::exists(menu_entry()));
     EXPECT_TRUE(has_key(platform::RegistryRoot::LocalMachine, uninstall_key));
+}
+
+namespace {
+
+// An install, the main program's own use of the home, then the uninstall.
+class InstallAndUninstall : public Sandbox {
+  protected:
+    // The main program switched start at login on and made its data folders.
+    static void use_the_program()
+    {
+        set_user_text(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
+        for (auto const* folder : { "/mnt/home/.config/tech.tessaranvik.quillmark",
+                                    "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
+            std::filesystem::create_directories(folder);
+        ASSERT_TRUE(std::filesystem::exists(menu_entry()));
+        ASSERT_TRUE(std::filesystem::exists(desktop_entry()));
+        ASSERT_TRUE(std::filesystem::exists(autostart_entry()));
+    }
+};
+
+} // namespace
+
+TEST_F(InstallAndUninstall, WithoutDataRemovalLeaveWhatWasThereAndWhatTheUninstallKeeps)
+{
+    struct Case {
+        std::vector<std::string> install;
+        std::vector<std::string> uninstall;
+        // Interactive and passive installs store the installer's language.
+        bool language;
+    };
+    Case const cases[] = {
+        { { "/S" }, { "/S" }, false },
+        { { "/P" }, { "/P" }, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.install));
+        TearDown();
+        SetUp();
+        auto expected = snapshot();
+        auto installed = install(c.install);
+        ASSERT_EQ(installed.exit_code, 0) << installed.errors;
+        ASSERT_NO_FATAL_FAILURE(use_the_program());
+        auto done = run(uninstaller, c.uninstall);
+        ASSERT_EQ(done.exit_code, 0) << done.errors;
+
+        std::vector<RegistrySection> installer_language;
+        if (c.language)
+            installer_language = {
+                { "Software\\tessaranvik", {} },
+                { "Software\\tessaranvik\\Quillmark", { "\"Installer Language\"=\"1049\"" } },
+            };
+        expected.merge(kept_hand_over(installer_language));
+        expected.insert({
+            { machine_registry(),
+              registry_file_text("HKEY_LOCAL_MACHINE", { { "Software", {} },
+                                                         { "Software\\tessaranvik", {} },
+                                                         { "Software\\tessaranvik\\Quillmark",
+                                                           { "@=\"/opt/Quillmark\"" } } }) },
+            { "/mnt/home/.config/tech.tessaranvik.quillmark", "<folder>" },
+            { "/mnt/home/.local", "<folder>" },
+            { "/mnt/home/.local/share", "<folder>" },
+            { "/mnt/home/.local/share/tech.tessaranvik.quillmark", "<folder>" },
+        });
+        EXPECT_EQ(changes(expected, snapshot()), std::vector<std::string> {});
+    }
 }
