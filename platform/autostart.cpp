@@ -178,7 +178,10 @@ Result<> remove_autostart_entry(std::string_view name)
     auto path = autostart_entry_path(name);
     if (!path)
         return {};
-    return remove_file(*path);
+    TRY(remove_file(*path));
+    // The folder was made for an entry: it goes with the last one.
+    (void)remove_empty_folder(parent_folder(*path));
+    return {};
 }
 
 } // namespace platform

@@ -16,7 +16,6 @@
 
 namespace platform {
 
-
 namespace {
 
 Result<> write_all(int fd, std::string_view bytes)
@@ -68,8 +67,7 @@ Result<std::string> temporary_name(std::string const& path)
 // target cannot be resolved is replaced.
 std::string followed_links(std::string const& path)
 {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (!is_symbolic_link(path))
         return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -79,13 +77,19 @@ std::string followed_links(std::string const& path)
     return target;
 }
 
+} // namespace
+
 bool is_folder(std::string const& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-} // namespace
+bool is_symbolic_link(std::string const& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
 
 Result<std::string> read_file(std::string const& path)
 {
@@ -158,8 +162,7 @@ Result<> write_file(std::string const& target, std::string_view bytes)
 Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode,
                         Durability durability)
 {
-    UniqueFd file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.is_open())
         return fail(last_os_error_text());
     return write_and_close(std::move(file), bytes, durability);
