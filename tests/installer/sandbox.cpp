@@ -14,6 +14,8 @@ namespace installer_test {
 namespace {
 
 char const* const fresh_folders[] = { "/opt", "/usr/local/share", "/mnt" };
+// /var/lib is the machine's, seen through an overlay that keeps the changes here.
+char const* const var_lib_changes = "/mnt/.var-lib";
 
 // Whether this process has its own mount namespace now, made once.
 bool enter_private_mounts()
@@ -47,12 +49,22 @@ std::string content(path const& file)
 Snapshot snapshot()
 {
     Snapshot taken;
-    for (auto const* folder : fresh_folders) {
-        for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            auto const& place = entry.path();
-            if (entry.is_symlink())
+    std::vector<path> folders(std::begin(fresh_folders), std::end(fresh_folders));
+    if (std::filesystem::exists(machine_registry().parent_path())) {
+        folders.push_back(machine_registry().parent_path());
+        taken[folders.back()] = "<folder>";
+    }
+    for (auto const& folder : folders) {
+        for (auto entry = std::filesystem::recursive_directory_iterator(folder);
+             entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+            auto const& place = entry->path();
+            if (place == var_lib_changes) {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (entry->is_symlink())
                 taken[place] = "-> " + std::filesystem::read_symlink(place).string();
-            else if (entry.is_directory())
+            else if (entry->is_directory())
                 taken[place] = "<folder>";
             else
                 taken[place] = content(place);
@@ -83,17 +95,24 @@ bool PrivateMachine::enter()
         return false;
     for (auto const* folder : fresh_folders)
         EXPECT_EQ(::mount("tmpfs", folder, "tmpfs", 0, "mode=0755"), 0) << folder;
+    path const changes = var_lib_changes;
+    std::filesystem::create_directories(changes / "upper");
+    std::filesystem::create_directories(changes / "work");
+    auto options = "lowerdir=/var/lib,upperdir=" + (changes / "upper").string() +
+                   ",workdir=" + (changes / "work").string();
+    EXPECT_EQ(::mount("overlay", "/var/lib", "overlay", 0, options.c_str()), 0) << options;
+    // The machine's own registry store, if it has one, is not this machine's.
+    std::filesystem::remove_all(machine_registry().parent_path());
     auto home = installer_test::home();
     std::filesystem::create_directories(home / "Documents");
     std::filesystem::create_directories(home / "Desktop");
     std::filesystem::create_directories(home / ".config");
-    std::filesystem::create_directories("/mnt/machine");
     std::filesystem::create_directories("/mnt/tmp");
     m_env.set("HOME", home.string());
     m_env.set("XDG_CONFIG_HOME", (home / ".config").string());
     m_env.set("XDG_DATA_HOME", (home / ".local/share").string());
     m_env.set("QUILLMARK_HKCU_FILE", std::nullopt);
-    m_env.set("QUILLMARK_HKLM_FILE", machine_registry().string());
+    m_env.set("QUILLMARK_HKLM_FILE", std::nullopt);
     m_env.set("TMPDIR", "/mnt/tmp");
     m_env.set("PKEXEC_UID", std::nullopt);
     m_env.set("SUDO_UID", std::nullopt);
@@ -103,6 +122,7 @@ bool PrivateMachine::enter()
 
 void PrivateMachine::leave()
 {
+    ::umount2("/var/lib", MNT_DETACH);
     for (auto const* folder : fresh_folders)
         ::umount2(folder, MNT_DETACH);
 }

@@ -25,7 +25,7 @@ inline path home()
 }
 inline path machine_registry()
 {
-    return "/mnt/machine/HKEY_LOCAL_MACHINE.reg";
+    return "/var/lib/quillmark/HKEY_LOCAL_MACHINE.reg";
 }
 inline path user_registry()
 {
@@ -79,11 +79,12 @@ void set_user_text(std::string const& key, std::string const& name, std::string 
 std::vector<std::string> registry_section(path const& file, std::string const& key);
 
 // A machine of its own for a test: the test process runs in a private mount namespace in which
-// /opt, /usr/local/share and /mnt are fresh empty file systems. The desktop user's home is
-// /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents folder point there; it has
-// the folders Documents and Desktop), the
-// machine's registry file is /mnt/machine/HKEY_LOCAL_MACHINE.reg, TMPDIR is /mnt/tmp. Nothing
-// of the real machine's /opt or /usr/local is touched.
+// /opt, /usr/local/share and /mnt are fresh empty file systems, and /var/lib is the real
+// machine's under an overlay that keeps this machine's changes, without /var/lib/quillmark.
+// The desktop user's home is /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents
+// folder point there; it has the folders Documents and Desktop), the registry store is in its
+// own places, TMPDIR is /mnt/tmp. Nothing of the real machine's /opt, /usr/local or /var/lib is
+// touched.
 class PrivateMachine {
   public:
     // Whether the machine could be made: it needs root and mount namespaces.
@@ -106,8 +107,9 @@ class Sandbox : public testing::Test {
 // The whole content of a file; an empty text when it cannot be read.
 std::string content(path const& file);
 
-// What the private machine holds: every folder, file and link below /opt, /usr/local/share and
-// /mnt, by path; a folder as "<folder>", a link as "-> " and its target, a file as its content.
+// What the private machine holds: every folder, file and link below /opt, /usr/local/share,
+// /mnt (but for the overlay's own folder) and /var/lib/quillmark, by path; a folder as
+// "<folder>", a link as "-> " and its target, a file as its content.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot();
 

@@ -187,6 +187,7 @@ TEST_F(InstallAndUninstall, WithoutDataRemovalLeaveWhatWasThereAndWhatTheUninsta
             };
         expected.merge(kept_hand_over(installer_language));
         expected.insert({
+            { machine_registry().parent_path(), "<folder>" },
             { machine_registry(),
               registry_file_text("HKEY_LOCAL_MACHINE", { { "Software", {} },
                                                          { "Software\\tessaranvik", {} },
