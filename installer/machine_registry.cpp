@@ -37,6 +37,17 @@ std::string quoted(std::string const& text)
     return "\"" + text + "\"";
 }
 
+// Deletes a key of the package's with everything below, then the keys above it that held only
+// it.
+void delete_machine_key(std::string_view key)
+{
+    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, key,
+                                        platform::KeyDeletion::WithEverythingBelow,
+                                        RegistryView::Bits64);
+    (void)platform::delete_empty_registry_keys(RegistryRoot::LocalMachine, key,
+                                               RegistryView::Bits64);
+}
+
 } // namespace
 
 std::optional<std::string> registered_install_folder()
@@ -85,21 +96,6 @@ void write_uninstall_entry(std::string const& folder, std::uint32_t estimated_si
     };
     (void)key->set_values(values);
 }
-
-namespace {
-
-// Deletes a key of the package's with everything below, then the keys above it that held only
-// it.
-void delete_machine_key(std::string_view key)
-{
-    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, key,
-                                        platform::KeyDeletion::WithEverythingBelow,
-                                        RegistryView::Bits64);
-    (void)platform::delete_empty_registry_keys(RegistryRoot::LocalMachine, key,
-                                               RegistryView::Bits64);
-}
-
-} // namespace
 
 void delete_uninstall_entry()
 {

@@ -16,6 +16,7 @@
 
 namespace platform {
 
+
 namespace {
 
 Result<> write_all(int fd, std::string_view bytes)
@@ -162,7 +163,8 @@ Result<> write_file(std::string const& target, std::string_view bytes)
 Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode,
                         Durability durability)
 {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    UniqueFd file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.is_open())
         return fail(last_os_error_text());
     return write_and_close(std::move(file), bytes, durability);

@@ -95,6 +95,11 @@ TEST(Autostart, RemovesTheAutostartFolderWithItsLastEntry)
     ASSERT_TRUE(platform::remove_autostart_entry("Other"));
     EXPECT_FALSE(fs::exists(dir / "autostart"));
     EXPECT_TRUE(fs::is_directory(dir.path()));
+
+    // An empty folder that held no entry of the name is someone else's.
+    fs::create_directory(dir / "autostart");
+    ASSERT_TRUE(platform::remove_autostart_entry("Quillmark"));
+    EXPECT_TRUE(fs::is_directory(dir / "autostart"));
 }
 
 TEST(Autostart, FailsWithoutAConfigFolder)
