@@ -3,6 +3,7 @@
 #include "base/verify.h"
 #include "installer/desktop_entries.h"
 #include "installer/product.h"
+#include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
@@ -52,6 +53,19 @@ void delete_user_value_and_empty_keys(std::string_view key, std::string_view nam
 {
     delete_user_value(key, name);
     (void)platform::delete_empty_registry_keys(RegistryRoot::CurrentUser, key);
+}
+
+// The Run value with its autostart entry; the autostart folder goes when that entry was the
+// last in it, for it was made for the entry.
+void delete_run_value()
+{
+    auto entry = platform::autostart_entry_path(product::run_value);
+    std::error_code ignored;
+    bool had_entry = entry && std::filesystem::symlink_status(*entry, ignored).type() !=
+                                  std::filesystem::file_type::not_found;
+    delete_user_value_and_empty_keys(product::run_key, product::run_value);
+    if (had_entry)
+        (void)platform::remove_empty_folder(platform::parent_folder(*entry));
 }
 
 // "" when the user has no desktop folder: none is made for a launcher.
@@ -118,7 +132,7 @@ void remove_user_parts_here(std::string const& program, bool delete_data)
         std::string const places[] = { path };
         remove_launchers(places, program);
     }
-    delete_user_value_and_empty_keys(product::run_key, product::run_value);
+    delete_run_value();
     if (!delete_data)
         return;
     delete_user_value_and_empty_keys(product::installer_key, product::language_value);

@@ -6,7 +6,6 @@
 #include "platform/paths.h"
 
 #include <cerrno>
-#include <filesystem>
 
 namespace platform {
 
@@ -179,14 +178,7 @@ Result<> remove_autostart_entry(std::string_view name)
     auto path = autostart_entry_path(name);
     if (!path)
         return {};
-    std::error_code ignored;
-    bool had_entry = std::filesystem::symlink_status(*path, ignored).type() !=
-                     std::filesystem::file_type::not_found;
-    TRY(remove_file(*path));
-    // The folder was made for an entry: it goes with the last one.
-    if (had_entry)
-        (void)remove_empty_folder(parent_folder(*path));
-    return {};
+    return remove_file(*path);
 }
 
 } // namespace platform

@@ -24,8 +24,7 @@ std::optional<std::string> autostart_entry_path(std::string_view name);
 // the config folder cannot be found).
 Result<> write_autostart_entry(std::string_view name, std::string_view command_line);
 
-// Removes the entry, and the autostart folder when the entry was the last in it; a missing
-// entry is success.
+// Removes the entry; a missing entry is success.
 Result<> remove_autostart_entry(std::string_view name);
 
 // The words of a Windows command line (the rules above).

@@ -83,25 +83,6 @@ TEST(Autostart, WritesAndRemovesEntriesInTheConfigFolder)
     EXPECT_FALSE(fs::exists(dir / "autostart/Quillmark.desktop"));
 }
 
-TEST(Autostart, RemovesTheAutostartFolderWithItsLastEntry)
-{
-    test::TempDir dir;
-    test::ScopedEnv env;
-    env.set("XDG_CONFIG_HOME", dir.path().string());
-    ASSERT_TRUE(platform::write_autostart_entry("Quillmark", "/usr/bin/quillmark"));
-    ASSERT_TRUE(platform::write_autostart_entry("Other", "/usr/bin/other"));
-    ASSERT_TRUE(platform::remove_autostart_entry("Quillmark"));
-    EXPECT_TRUE(fs::exists(dir / "autostart/Other.desktop"));
-    ASSERT_TRUE(platform::remove_autostart_entry("Other"));
-    EXPECT_FALSE(fs::exists(dir / "autostart"));
-    EXPECT_TRUE(fs::is_directory(dir.path()));
-
-    // An empty folder that held no entry of the name is someone else's.
-    fs::create_directory(dir / "autostart");
-    ASSERT_TRUE(platform::remove_autostart_entry("Quillmark"));
-    EXPECT_TRUE(fs::is_directory(dir / "autostart"));
-}
-
 TEST(Autostart, FailsWithoutAConfigFolder)
 {
     test::ScopedEnv env;
