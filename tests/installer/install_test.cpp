@@ -155,10 +155,10 @@ TEST_F(SilentInstall, PutsTheDesktopLauncherOnlyIntoADesktopFolderThatExists)
 
 TEST_F(SilentInstall, KeepsTheUsersValuesAndMovesTheRunValueToTheNewFolder)
 {
-    set_user_text("Software\\Quillmark", "Hotkey", "Control+Alt+KeyQ");
-    set_user_text("Software\\Quillmark", "Screenshots", "/mnt/home/Shots");
-    set_user_text("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
-                  "\"/opt/Quillmark/quillmark\" --tray");
+    set_user_value("Software\\Quillmark", "Hotkey", "Control+Alt+KeyQ");
+    set_user_value("Software\\Quillmark", "Screenshots", "/mnt/home/Shots");
+    set_user_value("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
+                   "\"/opt/Quillmark/quillmark\" --tray");
 
     auto done = install({ "/S", "/D=/opt/Other Place" });
     ASSERT_EQ(done.exit_code, 0) << done.errors;

@@ -14,7 +14,7 @@ class InstallAndUninstall : public Sandbox {
     // The main program switched start at login on and made its data folders.
     static void use_the_program()
     {
-        set_user_text(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
+        set_user_value(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
         for (auto const* folder : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                                     "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
             std::filesystem::create_directories(folder);

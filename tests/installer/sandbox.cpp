@@ -186,7 +186,7 @@ Snapshot kept_hand_over(std::vector<RegistrySection> const& other_user_keys)
     };
 }
 
-void set_user_text(std::string const& key, std::string const& name, std::string const& text)
+void set_user_value(std::string const& key, std::string const& name, std::string const& text)
 {
     auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
                                                 platform::RegistryAccess::Full);

@@ -73,7 +73,7 @@ std::string registry_file_text(std::string const& root, std::vector<RegistrySect
 
 // Sets a text value in the desktop user's registry store, as the main program does (a Run value
 // with its autostart entry).
-void set_user_text(std::string const& key, std::string const& name, std::string const& text);
+void set_user_value(std::string const& key, std::string const& name, std::string const& text);
 
 // The lines of the registry file's section for key (below the root), in their order.
 std::vector<std::string> registry_section(path const& file, std::string const& key);

@@ -29,8 +29,8 @@ class Uninstall : public Sandbox {
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(install({ "/S" }).exit_code, 0);
-        set_user_text(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
-        set_user_text("Software\\tessaranvik\\Quillmark", "Installer Language", "1049");
+        set_user_value(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
+        set_user_value("Software\\tessaranvik\\Quillmark", "Installer Language", "1049");
         for (auto const* folder : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                                     "/mnt/home/.local/share/tech.tessaranvik.quillmark",
                                     "/mnt/home/.local/share/Quillmark" })

@@ -281,8 +281,8 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
     // A silent install stores no language: the uninstaller asks for one first.
     auto const folder = install_into("/opt/Removal/Quillmark");
     // The main program switched start at login on and made its data folders.
-    set_user_text("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
-                  "\"" + (folder / "quillmark").string() + "\" --tray");
+    set_user_value("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
+                   "\"" + (folder / "quillmark").string() + "\" --tray");
     for (auto const* data : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                               "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
         std::filesystem::create_directories(data);
