@@ -37,6 +37,17 @@ std::string quoted(std::string const& text)
     return "\"" + text + "\"";
 }
 
+// Deletes a key of the package's with everything below, then the keys above it that held only
+// it.
+void delete_machine_key(std::string_view key)
+{
+    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, key,
+                                        platform::KeyDeletion::WithEverythingBelow,
+                                        RegistryView::Bits64);
+    (void)platform::delete_empty_registry_keys(RegistryRoot::LocalMachine, key,
+                                               RegistryView::Bits64);
+}
+
 } // namespace
 
 std::optional<std::string> registered_install_folder()
@@ -96,18 +107,12 @@ void write_uninstall_entry(std::string const& folder, std::uint32_t estimated_si
 
 void delete_uninstall_entry()
 {
-    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, product::uninstall_key,
-                                        platform::KeyDeletion::WithEverythingBelow,
-                                        RegistryView::Bits64);
+    delete_machine_key(product::uninstall_key);
 }
 
 void delete_installer_key()
 {
-    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, product::installer_key,
-                                        platform::KeyDeletion::WithEverythingBelow,
-                                        RegistryView::Bits64);
-    (void)platform::delete_registry_key(RegistryRoot::LocalMachine, product::publisher_key,
-                                        platform::KeyDeletion::OnlyWhenEmpty, RegistryView::Bits64);
+    delete_machine_key(product::installer_key);
 }
 
 std::vector<UninstallEntry> uninstall_entries()

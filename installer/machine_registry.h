@@ -28,11 +28,11 @@ std::string registered_uninstall_command();
 // "NoModify", "NoRepair", then "EstimatedSize".
 void write_uninstall_entry(std::string const& folder, std::uint32_t estimated_size_kb);
 
-// Deletes the uninstall entry with its values.
+// Deletes the uninstall entry with its values, then the keys above it that are left empty.
 void delete_uninstall_entry();
 
 // Deletes "Software\tessaranvik\Quillmark" with everything below, then "Software\tessaranvik"
-// when it is left empty.
+// and the keys above it that are left empty.
 void delete_installer_key();
 
 // One key below "Software\Microsoft\Windows\CurrentVersion\Uninstall", with the values an

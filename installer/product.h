@@ -26,7 +26,6 @@ constexpr std::string_view desktop_entry_file = "Quillmark.desktop";
 
 // Registry keys and values.
 constexpr std::string_view installer_key = "Software\\tessaranvik\\Quillmark";
-constexpr std::string_view publisher_key = "Software\\tessaranvik";
 constexpr std::string_view uninstall_root_key =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr std::string_view uninstall_key =

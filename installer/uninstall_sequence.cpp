@@ -37,7 +37,10 @@ SequenceOutcome uninstall(UninstallRun const& run, UninstallChoices const& choic
     if (!run.modes.update) {
         auto places = menu_launcher_places();
         remove_launchers(places, program);
-        (void)platform::remove_empty_folder(platform::parent_folder(places.front()));
+        // The folders go when the launchers were all they held: the menu folder, then the
+        // applications folder (the machine's /usr/local/share stays).
+        for (auto const& place : places)
+            (void)platform::remove_empty_folder(platform::parent_folder(place));
     }
     delete_uninstall_entry();
     bool delete_data = choices.delete_data && !run.modes.update;

@@ -18,7 +18,8 @@ struct UninstallRun {
 // icon and the uninstaller deleted from the install folder and the folder removed when empty;
 // outside update mode the launchers that start the program and the Run value; the uninstall
 // entry; and with delete_data, outside update mode, the installer's registry keys and the data
-// folders. Files and launchers the package did not put there stay, as do the hand-over values,
+// folders. Registry keys, launcher folders and the autostart folder that held only what went
+// go too. Files and launchers the package did not put there stay, as do the hand-over values,
 // the screenshots and the program's settings folder. Blocks until it is done.
 SequenceOutcome uninstall(UninstallRun const& run, UninstallChoices const& choices,
                           ProgressSink& sink);

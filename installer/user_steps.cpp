@@ -3,6 +3,7 @@
 #include "base/verify.h"
 #include "installer/desktop_entries.h"
 #include "installer/product.h"
+#include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
@@ -47,10 +48,33 @@ void delete_user_value(std::string_view key, std::string_view name)
         (void)opened->delete_value(name);
 }
 
+// The uninstall's deletion of a value: the keys that held only it go with it.
+void delete_user_value_and_empty_keys(std::string_view key, std::string_view name)
+{
+    delete_user_value(key, name);
+    (void)platform::delete_empty_registry_keys(RegistryRoot::CurrentUser, key);
+}
+
+// The Run value with its autostart entry; the autostart folder goes when that entry was the
+// last in it, for it was made for the entry.
+void delete_run_value()
+{
+    auto entry = platform::autostart_entry_path(product::run_value);
+    std::error_code ignored;
+    bool had_entry = entry && std::filesystem::symlink_status(*entry, ignored).type() !=
+                                  std::filesystem::file_type::not_found;
+    delete_user_value_and_empty_keys(product::run_key, product::run_value);
+    if (had_entry)
+        (void)platform::remove_empty_folder(platform::parent_folder(*entry));
+}
+
+// "" when the user has no desktop folder: none is made for a launcher.
 std::string desktop_launcher_path()
 {
     auto desktop = platform::known_folder(platform::KnownFolder::Desktop);
-    return desktop ? platform::join_path(*desktop, product::desktop_entry_file) : std::string();
+    if (!desktop || !platform::is_folder(*desktop))
+        return "";
+    return platform::join_path(*desktop, product::desktop_entry_file);
 }
 
 // The steps, each run in the desktop user's own environment.
@@ -103,24 +127,16 @@ void update_desktop_launcher_here(std::string const& old_program, std::string co
                      may_create);
 }
 
-void delete_key_if_empty(std::string_view key)
-{
-    (void)platform::delete_registry_key(RegistryRoot::CurrentUser, key,
-                                        platform::KeyDeletion::OnlyWhenEmpty);
-}
-
 void remove_user_parts_here(std::string const& program, bool delete_data)
 {
     if (auto path = desktop_launcher_path(); !path.empty()) {
         std::string const places[] = { path };
         remove_launchers(places, program);
     }
-    delete_user_value(product::run_key, product::run_value);
+    delete_run_value();
     if (!delete_data)
         return;
-    delete_user_value(product::installer_key, product::language_value);
-    delete_key_if_empty(product::installer_key);
-    delete_key_if_empty(product::publisher_key);
+    delete_user_value_and_empty_keys(product::installer_key, product::language_value);
     for (auto folder : { platform::KnownFolder::Config, platform::KnownFolder::LocalAppData }) {
         if (auto base = platform::known_folder(folder)) {
             std::error_code ignored;

@@ -33,14 +33,15 @@ void write_installer_language(DesktopUser const& user);
 bool has_installer_language(DesktopUser const& user);
 
 // The desktop launcher routine: the desktop folder's "Quillmark.desktop" pointed from
-// old_program to new_program when it starts the former, else written new when may_create.
+// old_program to new_program when it starts the former, else written new when may_create. A
+// user without a desktop folder gets none made, and no launcher.
 void update_desktop_launcher(DesktopUser const& user, std::string const& old_program,
                              std::string const& new_program, bool may_create);
 
 // The uninstaller's part in the user's home, outside update mode: the desktop launcher that
-// starts program, the Run value, and with delete_data the "Installer Language" value with its
-// keys when they are left empty and the data folders "tech.tessaranvik.quillmark" in the
-// configuration and data folders.
+// starts program, the Run value with its autostart entry, and with delete_data the "Installer
+// Language" value and the data folders "tech.tessaranvik.quillmark" in the configuration and
+// data folders. Keys and the autostart folder that held only what went are deleted too.
 void remove_user_parts(DesktopUser const& user, std::string const& program, bool delete_data);
 
 // Runs the step that the arguments after user_step_argument name, for the engine started as the

@@ -68,8 +68,7 @@ Result<std::string> temporary_name(std::string const& path)
 // target cannot be resolved is replaced.
 std::string followed_links(std::string const& path)
 {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (!is_symbolic_link(path))
         return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -79,13 +78,19 @@ std::string followed_links(std::string const& path)
     return target;
 }
 
+} // namespace
+
 bool is_folder(std::string const& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-} // namespace
+bool is_symbolic_link(std::string const& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
 
 Result<std::string> read_file(std::string const& path)
 {

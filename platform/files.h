@@ -46,6 +46,12 @@ Result<> remove_file(std::string const& path);
 // Removes an empty folder.
 Result<> remove_empty_folder(std::string const& path);
 
+// Whether path names a folder, following symbolic links.
+bool is_folder(std::string const& path);
+
+// Whether path itself is a symbolic link.
+bool is_symbolic_link(std::string const& path);
+
 // Creates one new folder, open only to its owner (mode 0700); an existing one fails
 // ("File exists (os error 17)"), so that nobody else can have prepared it.
 Result<> create_private_folder(std::string const& path);

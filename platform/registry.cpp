@@ -151,13 +151,55 @@ Result<RegistryNode> load_for_change(RegistryRoot root)
     return set_damaged_file_aside(root, file, std::move(reading));
 }
 
+bool is_empty(RegistryNode const& key)
+{
+    return key.values.empty() && key.subkeys.empty();
+}
+
+// The root's file as the environment names it, if it does.
+std::optional<std::string> file_from_environment(RegistryRoot root)
+{
+    char const* variable = std::getenv(root == RegistryRoot::CurrentUser ? "QUILLMARK_HKCU_FILE"
+                                                                         : "QUILLMARK_HKLM_FILE");
+    if (variable == nullptr || *variable == '\0')
+        return std::nullopt;
+    return std::string(variable);
+}
+
+// The folder the store makes for a root's file; nothing when the environment names the file
+// (its folder is then whoever's named it) or when the config folder cannot be found.
+std::optional<std::string> own_folder(RegistryRoot root)
+{
+    if (file_from_environment(root))
+        return std::nullopt;
+    if (root == RegistryRoot::LocalMachine)
+        return "/var/lib/quillmark";
+    auto config = known_folder(KnownFolder::Config);
+    if (!config)
+        return std::nullopt;
+    return join_path(*config, "quillmark");
+}
+
 Result<> save_root(RegistryRoot root, RegistryNode const& node)
 {
     auto path = registry_file_path(root);
     if (!path)
         return fail(missing_text());
+    // A root left with nothing is kept as no file, as before anything was stored, and the
+    // store's own folder goes with the last file in it. A linked file stays linked.
+    if (is_empty(node) && !is_symbolic_link(*path)) {
+        TRY(remove_file(*path));
+        if (auto folder = own_folder(root))
+            (void)remove_empty_folder(*folder);
+        return {};
+    }
     TRY(create_folder_all(parent_folder(*path)));
     return write_file(*path, format_registry_file(node, root));
+}
+
+void erase_subkey(RegistryNode& parent, RegistryNode const* key)
+{
+    std::erase_if(parent.subkeys, [&](RegistryNode const& subkey) { return &subkey == key; });
 }
 
 template <typename Node> Node* find_key(Node& root_node, std::vector<std::string> const& path)
@@ -332,24 +374,43 @@ Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeleti
     auto* key = parent == nullptr ? nullptr : parent->find_subkey(name);
     if (key == nullptr)
         return fail(missing_text());
-    if (deletion == KeyDeletion::OnlyWhenEmpty && (!key->values.empty() || !key->subkeys.empty()))
+    if (deletion == KeyDeletion::OnlyWhenEmpty && !is_empty(*key))
         return fail(os_error_text(ENOTEMPTY));
-    std::erase_if(parent->subkeys, [&](RegistryNode const& subkey) { return &subkey == key; });
+    erase_subkey(*parent, key);
+    return save_root(root, root_node);
+}
+
+Result<> delete_empty_registry_keys(RegistryRoot root, std::string_view path, RegistryView view)
+{
+    auto components = TRY(split_key_path(root, path, view));
+    std::scoped_lock lock(s_change_mutex);
+    auto root_node = TRY(load_for_change(root));
+    bool deleted = false;
+    while (!components.empty()) {
+        auto name = std::move(components.back());
+        components.pop_back();
+        auto* parent = find_key(root_node, components);
+        auto* key = parent == nullptr ? nullptr : parent->find_subkey(name);
+        if (key == nullptr)
+            continue;
+        if (!is_empty(*key))
+            break;
+        erase_subkey(*parent, key);
+        deleted = true;
+    }
+    if (!deleted)
+        return {};
     return save_root(root, root_node);
 }
 
 std::optional<std::string> registry_file_path(RegistryRoot root)
 {
-    char const* variable = std::getenv(root == RegistryRoot::CurrentUser ? "QUILLMARK_HKCU_FILE"
-                                                                         : "QUILLMARK_HKLM_FILE");
-    if (variable != nullptr && *variable != '\0')
-        return std::string(variable);
-    if (root == RegistryRoot::LocalMachine)
-        return "/var/lib/quillmark/HKEY_LOCAL_MACHINE.reg";
-    auto config = known_folder(KnownFolder::Config);
-    if (!config)
+    if (auto named = file_from_environment(root))
+        return named;
+    auto folder = own_folder(root);
+    if (!folder)
         return std::nullopt;
-    return join_path(join_path(*config, "quillmark"), "HKEY_CURRENT_USER.reg");
+    return join_path(*folder, std::string(registry_root_name(root)) + ".reg");
 }
 
 std::string registry_recovery_text(RegistryRecovery const& recovery)

@@ -18,8 +18,11 @@ namespace platform {
 //                       (XDG_CONFIG_HOME defaulting to $HOME/.config)
 //   HKEY_LOCAL_MACHINE  $QUILLMARK_HKLM_FILE, else /var/lib/quillmark/HKEY_LOCAL_MACHINE.reg
 // Every operation reads the file afresh; every change replaces the whole file atomically
-// (missing folders are created). A missing file is an empty root. A file that cannot be read
-// or is damaged reads as if no key existed. A change to a root whose file cannot be read fails.
+// (missing folders are created). A missing file is an empty root, and a change that leaves a
+// root with no key and no value removes its file (a symbolic link stays, and its target is
+// written), and then the store's own folder for it when that is left empty (not a folder the
+// variables above name). A file that cannot be read or is damaged reads as if no key existed.
+// A change to a root whose file cannot be read fails.
 // A change to a root whose file is damaged first sets the file aside and then goes ahead: the
 // file's bytes are kept in a new file beside it, "<file>.damaged-<UTC time>" (e.g.
 // HKEY_CURRENT_USER.reg.damaged-20260301T101500Z), readable by its owner only, and the file is
@@ -121,6 +124,13 @@ enum class KeyDeletion {
 // entries are not touched: delete the Run key's values one by one for that.
 Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeletion deletion,
                              RegistryView view = RegistryView::Native);
+
+// Deletes the key when it holds no value and no subkey, then each of its parents in turn while
+// it is left so, the nearest first; the root stays. A missing key is passed over for its
+// parent. So keys that were made only to hold what was deleted go with it. Nothing empty
+// changes nothing.
+Result<> delete_empty_registry_keys(RegistryRoot root, std::string_view path,
+                                    RegistryView view = RegistryView::Native);
 
 // A damaged file that a change set aside.
 struct RegistryRecovery {

@@ -44,16 +44,7 @@ std::vector<std::string> expected_uninstall_entry(std::string const& folder)
 constexpr char const* uninstall_key =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark";
 
-class SilentInstall : public Sandbox {
-  protected:
-    void set_user_value(std::string const& key, std::string const& name, std::string const& text)
-    {
-        auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
-                                                    platform::RegistryAccess::Full);
-        ASSERT_TRUE(opened) << opened.error();
-        ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
-    }
-};
+class SilentInstall : public Sandbox {};
 
 } // namespace
 
@@ -129,6 +120,41 @@ TEST_F(SilentInstall, WritesTheProgramTheRegistryValuesInOrderAndTheLaunchers)
         // A silent run writes no "Installer Language".
         EXPECT_EQ(registry_section(user_registry(), "Software\\tessaranvik\\Quillmark"),
                   std::vector<std::string> {});
+    }
+}
+
+TEST_F(SilentInstall, PutsTheDesktopLauncherOnlyIntoADesktopFolderThatExists)
+{
+    struct Case {
+        std::string user_dirs;
+        // The desktop folder the user has, if any.
+        std::optional<path> desktop;
+    };
+    std::string const documents = "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    std::string const named = documents + "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n";
+    Case const cases[] = {
+        { documents, std::nullopt },
+        { named, std::nullopt },
+        { named, home() / "Рабочий стол" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.user_dirs + (c.desktop ? c.desktop->string() : "no desktop folder"));
+        TearDown();
+        SetUp();
+        std::filesystem::remove(home() / "Desktop");
+        std::ofstream(home() / ".config/user-dirs.dirs") << c.user_dirs;
+        if (c.desktop)
+            std::filesystem::create_directory(*c.desktop);
+        auto done = install({ "/S" });
+        ASSERT_EQ(done.exit_code, 0) << done.errors;
+        EXPECT_TRUE(std::filesystem::exists(menu_entry()));
+        EXPECT_FALSE(std::filesystem::exists(home() / "Desktop"));
+        EXPECT_EQ(std::filesystem::exists(home() / "Рабочий стол"), c.desktop.has_value());
+        if (c.desktop) {
+            EXPECT_NE(
+                content(*c.desktop / "Quillmark.desktop").find("\nExec=/opt/Quillmark/quillmark\n"),
+                std::string::npos);
+        }
     }
 }
 

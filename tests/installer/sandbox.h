@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ inline path home()
 }
 inline path machine_registry()
 {
-    return "/mnt/machine/HKEY_LOCAL_MACHINE.reg";
+    return "/var/lib/quillmark/HKEY_LOCAL_MACHINE.reg";
 }
 inline path user_registry()
 {
@@ -70,14 +71,29 @@ inline Finished install(std::vector<std::string> const& arguments)
     return run(package_path(), arguments);
 }
 
+// A registry file's text as the store writes it for root ("HKEY_CURRENT_USER" or
+// "HKEY_LOCAL_MACHINE"): its header, then for each key in order (parents before children) its
+// section with its value lines.
+struct RegistrySection {
+    std::string key;
+    std::vector<std::string> values;
+};
+std::string registry_file_text(std::string const& root, std::vector<RegistrySection> const& keys);
+
+// Sets a text value in the desktop user's registry store, as the main program does (a Run value
+// with its autostart entry).
+void set_user_value(std::string const& key, std::string const& name, std::string const& text);
+
 // The lines of the registry file's section for key (below the root), in their order.
 std::vector<std::string> registry_section(path const& file, std::string const& key);
 
 // A machine of its own for a test: the test process runs in a private mount namespace in which
-// /opt, /usr/local/share and /mnt are fresh empty file systems. The desktop user's home is
-// /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents folder point there), the
-// machine's registry file is /mnt/machine/HKEY_LOCAL_MACHINE.reg, TMPDIR is /mnt/tmp. Nothing
-// of the real machine's /opt or /usr/local is touched.
+// /opt, /usr/local/share and /mnt are fresh empty file systems, and /var/lib is the real
+// machine's under an overlay that keeps this machine's changes, without /var/lib/quillmark.
+// The desktop user's home is /mnt/home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the documents
+// folder point there; it has the folders Documents and Desktop), the registry store is in its
+// own places, TMPDIR is /mnt/tmp. Nothing of the real machine's /opt, /usr/local or /var/lib is
+// touched.
 class PrivateMachine {
   public:
     // Whether the machine could be made: it needs root and mount namespaces.
@@ -99,5 +115,20 @@ class Sandbox : public testing::Test {
 
 // The whole content of a file; an empty text when it cannot be read.
 std::string content(path const& file);
+
+// What the private machine holds: every folder, file and link below /opt, /usr/local/share,
+// /mnt (but for the overlay's own folder) and /var/lib/quillmark, by path; a folder as
+// "<folder>", a link as "-> " and its target, a file as its content.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot();
+
+// What differs from one snapshot to another, a line each: "+ <path>" for what is new (with
+// the file's content), "- <path>" for what is gone, "~ <path>" for a file whose content changed
+// (with the new content).
+std::vector<std::string> changes(Snapshot const& from, Snapshot const& to);
+
+// What an uninstall keeps of an install with the default hand-over values: the screenshots
+// folder, and the user's registry file with "Software\Quillmark" followed by the other keys.
+Snapshot kept_hand_over(std::vector<RegistrySection> const& other_user_keys = {});
 
 } // namespace installer_test

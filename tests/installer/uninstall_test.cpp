@@ -30,8 +30,8 @@ class Uninstall : public Sandbox {
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(install({ "/S" }).exit_code, 0);
-        set_user_text(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
-        set_user_text("Software\\tessaranvik\\Quillmark", "Installer Language", "1049");
+        set_user_value(run_key, "Quillmark", "\"/opt/Quillmark/quillmark\" --tray");
+        set_user_value("Software\\tessaranvik\\Quillmark", "Installer Language", "1049");
         for (auto const* folder : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                                     "/mnt/home/.local/share/tech.tessaranvik.quillmark",
                                     "/mnt/home/.local/share/Quillmark" })
@@ -43,15 +43,6 @@ class Uninstall : public Sandbox {
         std::filesystem::create_directories("/usr/local/share/applications/Quillmark");
         std::ofstream("/usr/local/share/applications/Quillmark/Quillmark.desktop")
             << "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/true\n";
-    }
-
-    static void set_user_text(std::string const& key, std::string const& name,
-                              std::string const& text)
-    {
-        auto opened = platform::create_registry_key(platform::RegistryRoot::CurrentUser, key,
-                                                    platform::RegistryAccess::Full);
-        ASSERT_TRUE(opened) << opened.error();
-        ASSERT_TRUE(opened->set_value(name, platform::registry_text_value(text)));
     }
 
     static bool has_key(platform::RegistryRoot root, std::string const& key)

@@ -358,11 +358,18 @@ TEST_F(Wizard, AnsweringTheRunningProgramQuestionWithCancelAbortsWithExitCodeTwo
 
 TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
 {
+    // The user's own folder for programs.
+    std::filesystem::create_directories("/opt/Removal");
+    auto expected = snapshot();
     // A silent install stores no language: the uninstaller asks for one first.
     auto const folder = install_into("/opt/Removal/Quillmark");
+    // The main program switched start at login on and made its data folders.
+    set_user_value("Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Quillmark",
+                   "\"" + (folder / "quillmark").string() + "\" --tray");
     for (auto const* data : { "/mnt/home/.config/tech.tessaranvik.quillmark",
                               "/mnt/home/.local/share/tech.tessaranvik.quillmark" })
         std::filesystem::create_directories(data);
+    ASSERT_TRUE(std::filesystem::exists(autostart_entry()));
     auto& uninstaller = start(folder / "uninstall");
 
     auto language = shown(language_title, "1-language");
@@ -388,8 +395,14 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
     EXPECT_FALSE(std::filesystem::exists("/mnt/home/.config/tech.tessaranvik.quillmark"));
     EXPECT_FALSE(std::filesystem::exists("/mnt/home/.local/share/tech.tessaranvik.quillmark"));
     EXPECT_TRUE(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark").empty());
-    // The hand-over values are the main program's and stay.
-    EXPECT_FALSE(registry_section(user_registry(), "Software\\Quillmark").empty());
+    // The machine is as it was, but for the hand-over values and the screenshots folder, which
+    // are the main program's, and the folders that held the data folders.
+    expected.merge(kept_hand_over());
+    // The test's record of the uninstaller's output goes with it.
+    m_programs.clear();
+    expected.insert(
+        { { "/mnt/home/.local", "<folder>" }, { "/mnt/home/.local/share", "<folder>" } });
+    EXPECT_EQ(changes(expected, snapshot()), std::vector<std::string> {});
 }
 
 TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothing)

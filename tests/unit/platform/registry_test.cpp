@@ -7,6 +7,7 @@
 #include "tests/support/file_bytes.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
@@ -180,6 +181,109 @@ TEST_F(RegistryStore, DeletesKeysWholeOrOnlyWhenEmpty)
                                             KeyDeletion::WithEverythingBelow)
                   .error(),
               "Invalid argument (os error 22)");
+}
+
+TEST_F(RegistryStore, DeletesEmptyKeysUpToTheFirstThatHoldsSomething)
+{
+    auto const written = std::string(header) +
+                         "[HKEY_LOCAL_MACHINE\\Software\\Keep]\n\"Version\"=\"1\"\n"
+                         "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product\\Deep]\n"
+                         "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Other\\Empty]\n";
+    auto const keep = std::string(header) +
+                      "\n[HKEY_LOCAL_MACHINE\\Software]\n\n"
+                      "[HKEY_LOCAL_MACHINE\\Software\\Keep]\n\"Version\"=\"1\"\n";
+    struct Case {
+        std::string_view path;
+        std::string file;
+    };
+    Case const cases[] = {
+        { "Software\\Maker\\Product\\Deep",
+          keep + "\n[HKEY_LOCAL_MACHINE\\Software\\Maker]\n\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Other]\n\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Other\\Empty]\n" },
+        // A missing key is passed over for its parent.
+        { "SOFTWARE\\maker\\other\\Empty\\Missing\\Gone",
+          keep + "\n[HKEY_LOCAL_MACHINE\\Software\\Maker]\n\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product]\n\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product\\Deep]\n" },
+        // A key that holds something stays, and so do the keys above it: nothing changes.
+        { "Software\\Keep", written },
+        { "Software\\Maker", written },
+        { "Software\\Missing", written },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_dir.write("registry/machine.reg", written);
+        ASSERT_TRUE(platform::delete_empty_registry_keys(RegistryRoot::LocalMachine, c.path));
+        EXPECT_EQ(m_dir.read("registry/machine.reg"), c.file);
+    }
+}
+
+TEST_F(RegistryStore, DeletesEmptyKeysInTheMachine32BitView)
+{
+    ASSERT_TRUE(platform::create_registry_key(RegistryRoot::LocalMachine, "Software\\Vendor\\App",
+                                              RegistryAccess::Full, RegistryView::Bits32));
+    ASSERT_TRUE(platform::create_registry_key(RegistryRoot::LocalMachine, "Software\\Mine",
+                                              RegistryAccess::Full));
+    ASSERT_TRUE(platform::delete_empty_registry_keys(
+        RegistryRoot::LocalMachine, "Software\\Vendor\\App", RegistryView::Bits32));
+    EXPECT_EQ(m_dir.read("registry/machine.reg"), std::string(header) +
+                                                      "\n[HKEY_LOCAL_MACHINE\\Software]\n\n"
+                                                      "[HKEY_LOCAL_MACHINE\\Software\\Mine]\n");
+}
+
+TEST_F(RegistryStore, ARootLeftEmptyHasNoFileAndTheStoresOwnFolderGoesWithIt)
+{
+    struct Case {
+        std::string_view name;
+        // QUILLMARK_HKCU_FILE, or nothing for the store's own place below XDG_CONFIG_HOME.
+        std::optional<std::string> named_file;
+        // Another file of the user's in the folder of the root's file.
+        bool folder_holds_more;
+        // The folder of the root's file stays.
+        bool folder_stays;
+    };
+    Case const cases[] = {
+        { "own place", std::nullopt, false, false },
+        { "own place with more in it", std::nullopt, true, true },
+        { "named file", (m_dir / "registry/user.reg").string(), false, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.set("QUILLMARK_HKCU_FILE", c.named_file);
+        auto file = fs::path(*platform::registry_file_path(RegistryRoot::CurrentUser));
+        auto key = platform::create_registry_key(RegistryRoot::CurrentUser, "Software\\Quillmark",
+                                                 RegistryAccess::Full);
+        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(key->set_value("Hotkey", platform::registry_text_value("PageUp")));
+        if (c.folder_holds_more)
+            std::ofstream(file.parent_path() / "notes.txt") << "mine";
+        ASSERT_TRUE(fs::exists(file));
+
+        ASSERT_TRUE(key->delete_value("Hotkey"));
+        EXPECT_TRUE(fs::exists(file)) << "a key without values is still something";
+        ASSERT_TRUE(platform::delete_registry_key(RegistryRoot::CurrentUser, "Software",
+                                                  platform::KeyDeletion::WithEverythingBelow));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(fs::exists(file.parent_path()), c.folder_stays);
+        EXPECT_TRUE(fs::is_directory(m_dir / "config"));
+        fs::remove_all(m_dir / "config");
+        fs::remove_all(m_dir / "registry");
+        fs::create_directories(m_dir / "config");
+    }
+}
+
+TEST_F(RegistryStore, ARootLeftEmptyBehindALinkStaysLinked)
+{
+    m_dir.write("elsewhere/real.reg", std::string(header));
+    fs::create_directories(m_dir / "registry");
+    fs::create_symlink(m_dir / "elsewhere/real.reg", m_dir / "registry/user.reg");
+    ASSERT_TRUE(
+        platform::create_registry_key(RegistryRoot::CurrentUser, "Software", RegistryAccess::Full));
+    ASSERT_TRUE(platform::delete_registry_key(RegistryRoot::CurrentUser, "Software",
+                                              platform::KeyDeletion::OnlyWhenEmpty));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "registry/user.reg"));
+    EXPECT_EQ(m_dir.read("elsewhere/real.reg"), header);
 }
 
 TEST_F(RegistryStore, RefusesChangesThroughAKeyOpenedForReading)
