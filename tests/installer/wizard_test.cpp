@@ -446,7 +446,7 @@ TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothi
 TEST_F(Wizard, RemovingFirstRunsTheEarlierUninstallerInTheDesktopUsersSession)
 {
     // The desktop user keeps its settings elsewhere than in ~/.config, and starts Quillmark at
-    // login, which an install keeps.
+    // login (the Run value with its entry), which an install keeps.
     path const settings = home() / "settings";
     path const registry = settings / "quillmark/HKEY_CURRENT_USER.reg";
     path const autostart = settings / "autostart/Quillmark.desktop";
@@ -454,6 +454,8 @@ TEST_F(Wizard, RemovingFirstRunsTheEarlierUninstallerInTheDesktopUsersSession)
     std::ofstream(registry) << "Windows Registry Editor Version 5.00\n\n"
                                "[HKEY_CURRENT_USER\\"
                             << run_key << "]\n\"Quillmark\"=\"on\"\n";
+    std::filesystem::create_directories(autostart.parent_path());
+    std::ofstream(autostart) << "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=on\n";
     hand_home_to(nobody);
     test::ScopedEnv session;
     session.set("XDG_CONFIG_HOME", settings.string());
