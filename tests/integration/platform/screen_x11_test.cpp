@@ -101,7 +101,7 @@ void expect_pattern(platform::ScreenPixels const& pixels, int seed)
 }
 
 // The ids of the shared-memory segments that this process created and that still exist.
-std::vector<int> own_segments()
+std::vector<int> segments_of_this_process()
 {
     std::ifstream table("/proc/sysvipc/shm");
     std::string line;
@@ -137,16 +137,49 @@ void expect_whole_screen(platform::ScreenReader& reader, Size size, int seed)
     expect_pattern(*pixels, seed);
 }
 
+// Each case sees the segments its readers made, not those that GTK's drawing made for the
+// windows of earlier cases in the same process, and takes away the monitors it set.
+class ScreenReader : public testing::Test {
+  protected:
+    void SetUp() override { m_earlier_segments = segments_of_this_process(); }
+    void TearDown() override
+    {
+        for (auto const& name : m_monitors)
+            xrandr({ "--delmonitor", name });
+    }
+
+    std::vector<int> own_segments() const
+    {
+        auto segments = segments_of_this_process();
+        std::erase_if(segments, [&](int id) {
+            return std::ranges::find(m_earlier_segments, id) != m_earlier_segments.end();
+        });
+        return segments;
+    }
+
+    // Sets a monitor of the test's server until the case ends.
+    void set_monitor(std::string const& name, std::string const& geometry,
+                     std::string const& output)
+    {
+        m_monitors.push_back(name);
+        xrandr({ "--setmonitor", name, geometry, output });
+    }
+
+  private:
+    std::vector<int> m_earlier_segments;
+    std::vector<std::string> m_monitors;
+};
+
 } // namespace
 
-TEST(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
+TEST_F(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
 {
     Size size = paint_root(0);
     platform::ScreenReader reader;
     expect_whole_screen(reader, size, 0);
 }
 
-TEST(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
+TEST_F(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
 {
     ASSERT_TRUE(own_segments().empty());
     {
@@ -169,7 +202,7 @@ TEST(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
     EXPECT_TRUE(own_segments().empty());
 }
 
-TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
+TEST_F(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
 {
     paint_root(3);
     platform::ScreenReader reader;
@@ -179,8 +212,8 @@ TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
     ASSERT_EQ(segments_before.size(), 1u);
 
     // One monitor replaces the screen's own, a second one stands apart; neither covers 0,0.
-    xrandr({ "--setmonitor", "first", "800/200x600/150+100+50", "screen" });
-    xrandr({ "--setmonitor", "second", "300/80x200/50+1000+700", "none" });
+    set_monitor("first", "800/200x600/150+100+50", "screen");
+    set_monitor("second", "300/80x200/50+1000+700", "none");
     auto pixels = reader.read_virtual_screen();
     ASSERT_TRUE(pixels.has_value()) << pixels.error();
     EXPECT_EQ(pixels->area.x, 100);
@@ -193,13 +226,13 @@ TEST(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
     EXPECT_NE(segments_after, segments_before);
 }
 
-TEST(ScreenReader, LeavesOutWhatAMonitorHasBeyondTheScreen)
+TEST_F(ScreenReader, LeavesOutWhatAMonitorHasBeyondTheScreen)
 {
     Size size = paint_root(4);
-    xrandr({ "--setmonitor", "beyond",
-             "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
-                 std::to_string(size.height - 100),
-             "none" });
+    set_monitor("beyond",
+                "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
+                    std::to_string(size.height - 100),
+                "none");
     platform::ScreenReader reader;
     expect_whole_screen(reader, size, 4);
 }
@@ -217,7 +250,7 @@ static void expect_reads_on(test::ExtraXServer const& server, Size size, int see
     }
 }
 
-TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
+TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
 {
     test::ExtraXServer server({ "-screen", "0", "640x480x24", "-extension", "MIT-SHM" });
     ASSERT_FALSE(server.display().empty());
@@ -225,7 +258,7 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
     EXPECT_TRUE(own_segments().empty());
 }
 
-TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
+TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
 {
     // A server in an IPC namespace of its own offers shared memory but cannot see our segments,
     // as with a server outside the program's container.
@@ -297,7 +330,7 @@ static std::size_t differing_pixels(KeptRead const& read, KeptRead const& expect
     return differing;
 }
 
-TEST(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServerSees)
+TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServerSees)
 {
     paint_root(11);
     std::optional<KeptRead> shared;
@@ -335,7 +368,7 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServ
     EXPECT_TRUE(own_segments().empty());
 }
 
-TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
+TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
 {
     Size size = paint_root(12);
     // A segment of this namespace as large as the screen's, whose id the reader's segment gets
@@ -366,14 +399,14 @@ TEST(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnder
     shmdt(mapped);
 }
 
-TEST(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
+TEST_F(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
 {
     test::ExtraXServer server({ "-screen", "0", "333x222x24", "-extension", "RANDR" });
     ASSERT_FALSE(server.display().empty());
     expect_reads_on(server, { 333, 222 }, 6);
 }
 
-TEST(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
+TEST_F(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
 {
     for (std::optional<std::string> display :
          { std::optional<std::string>(":65000"), std::optional<std::string>() }) {
@@ -410,8 +443,8 @@ static std::optional<std::vector<Rgb>> pixmap_pixels(std::uint32_t pixmap, Size 
         for (int y = 0; y < size.height; ++y)
             for (int x = 0; x < size.width; ++x) {
                 auto value = XGetPixel(image, x, y);
-                pixels->push_back({ std::uint8_t(value >> 16), std::uint8_t(value >> 8),
-                                    std::uint8_t(value) });
+                pixels->push_back(
+                    { std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value) });
             }
     }
     if (image)
@@ -420,7 +453,7 @@ static std::optional<std::vector<Rgb>> pixmap_pixels(std::uint32_t pixmap, Size 
     return pixels;
 }
 
-TEST(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
+TEST_F(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
 {
     ASSERT_TRUE(own_segments().empty());
     platform::ScreenReader reader;
@@ -432,7 +465,7 @@ TEST(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
     EXPECT_EQ(own_segments().size(), 1u);
 }
 
-TEST(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)
+TEST_F(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)
 {
     ASSERT_TRUE(own_segments().empty());
     Size size = paint_root(9);
