@@ -3,7 +3,7 @@
 #include "tests/e2e/support/files.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/screen_pixels.h"
-#include "tests/e2e/support/tool.h"
+#include "tests/e2e/support/monitor.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/https_test_server.h"
 #include "tests/support/poll_until.h"
@@ -112,8 +112,8 @@ TEST_F(ProgramCaptureFlow, AFailedCaptureOpensTheSettingsWindowAndANewOneCanStar
     ASSERT_TRUE(ready);
     EXPECT_FALSE(is_viewable(settings_window_title));
     // The only monitor lies beyond the screen: the desktop to read is empty.
-    ASSERT_TRUE(run_tool_checked(
-        { "xrandr", "--setmonitor", "beyond", "100/10x100/10+5000+5000", "screen" }));
+    ScopedMonitor beyond("beyond", "100/10x100/10+5000+5000", "screen");
+    ASSERT_TRUE(beyond.is_set());
 
     ASSERT_TRUE(m_host.click_menu_entry(ready->item, "Сделать скриншот"));
     ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Viewable));

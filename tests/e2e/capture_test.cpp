@@ -3,6 +3,7 @@
 #include "tests/e2e/support/files.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
+#include "tests/e2e/support/monitor.h"
 #include "tests/e2e/support/pattern_window.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
@@ -529,8 +530,8 @@ TEST_F(ProgramCapture, WithoutSharedMemoryForTheScreenTheEditorShowsTheCaptureAn
 TEST_F(ProgramCapture, TheEditorCoversTheMonitorsAndTheirPixelsOnly)
 {
     // One monitor inside the screen, off its corner; the pattern lies within it.
-    ASSERT_TRUE(run_tool_checked(
-        { "xrandr", "--setmonitor", "part", "800/200x600/150+100+50", "screen" }));
+    ScopedMonitor part("part", "800/200x600/150+100+50", "screen");
+    ASSERT_TRUE(part.is_set());
     m_desktop_x = 100;
     m_desktop_y = 50;
     m_desktop_width = 800;
