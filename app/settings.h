@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,7 @@ constexpr std::string_view hotkey_value_name = "Hotkey";           // REG_SZ
 constexpr std::string_view screenshots_value_name = "Screenshots"; // REG_SZ
 constexpr std::string_view telemetry_value_name = "Telemetry";     // REG_DWORD 0 or 1
 // Its presence (as text), with its enabled login autostart entry, means "start at login".
-constexpr std::string_view run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr std::string_view run_key = platform::user_run_key;
 constexpr std::string_view run_value_name = "Quillmark";
 
 constexpr std::string_view settings_file_name = "settings.json";

@@ -216,8 +216,8 @@ std::optional<std::vector<PackedFile>> files_of(std::span<std::uint8_t const> co
 
 } // namespace
 
-Payload::Payload(std::vector<std::uint8_t> engine, std::vector<PackedFile> files)
-    : m_engine(std::move(engine)), m_uninstaller(marked_uninstaller(m_engine)),
+Payload::Payload(std::span<std::uint8_t const> engine, std::vector<PackedFile> files)
+    : m_uninstaller(marked_uninstaller(engine)), m_engine_size(engine.size()),
       m_files(std::move(files))
 {
 }
@@ -307,7 +307,7 @@ Result<Payload> read_payload(std::string const& program_path)
     auto files = files_of(content);
     if (!files)
         return fail(damaged_package_text());
-    return Payload({ engine.begin(), engine.end() }, std::move(*files));
+    return Payload(engine, std::move(*files));
 }
 
 Result<std::vector<std::uint8_t>> build_package(std::span<std::uint8_t const> engine,

@@ -35,18 +35,23 @@ struct PackedFile {
 // A package file's content, checked and unpacked.
 class Payload {
   public:
-    Payload(std::vector<std::uint8_t> engine, std::vector<PackedFile> files);
+    // engine: the engine program alone, as the package starts with it.
+    Payload(std::span<std::uint8_t const> engine, std::vector<PackedFile> files);
 
-    // The engine program alone, as a package starts with it.
-    std::span<std::uint8_t const> engine() const { return m_engine; }
+    // The engine program alone, as the package starts with it.
+    std::span<std::uint8_t const> engine() const
+    {
+        return std::span(m_uninstaller).first(m_engine_size);
+    }
     // The uninstaller's bytes: the engine with its mark.
     std::span<std::uint8_t const> uninstaller() const { return m_uninstaller; }
     // A packed file, or nothing when the package holds none of that name.
     PackedFile const* file(std::string_view name) const;
 
   private:
-    std::vector<std::uint8_t> m_engine;
+    // The engine is kept once, at the start of the uninstaller.
     std::vector<std::uint8_t> m_uninstaller;
+    std::size_t m_engine_size;
     std::vector<PackedFile> m_files;
 };
 

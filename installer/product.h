@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry.h"
+
 #include <string_view>
 
 // The values the package and the uninstaller carry.
@@ -31,7 +33,7 @@ constexpr std::string_view uninstall_root_key =
 constexpr std::string_view uninstall_key =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark";
 constexpr std::string_view hand_over_key = "Software\\Quillmark";
-constexpr std::string_view run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr std::string_view run_key = platform::user_run_key;
 constexpr std::string_view run_value = "Quillmark";
 constexpr std::string_view language_value = "Installer Language";
 constexpr std::string_view language_id = "1049";

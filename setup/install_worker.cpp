@@ -79,8 +79,7 @@ static Result<> hand_over(Choices const& choices, std::string const& program)
     TRY(settings.set_value("Screenshots", platform::registry_text_value(choices.folder)));
     TRY(settings.set_value("Telemetry", platform::registry_dword_value(choices.telemetry ? 1 : 0)));
 
-    auto run = TRY(platform::create_registry_key(RegistryRoot::CurrentUser,
-                                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    auto run = TRY(platform::create_registry_key(RegistryRoot::CurrentUser, platform::user_run_key,
                                                  platform::RegistryAccess::Full));
     if (choices.autostart)
         TRY(run.set_value("Quillmark", platform::registry_text_value("\"" + program + "\" --tray")));
