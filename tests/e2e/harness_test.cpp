@@ -5,11 +5,14 @@
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
 #include "tests/support/fake_status_notifier_host.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -108,4 +111,23 @@ TEST(E2eHarness, TheSessionKeepsTemporaryFilesInAPrivateFolderOfItsOwn)
     auto session = folder.parent_path();
     EXPECT_EQ(session, std::filesystem::path(std::getenv("HOME")).parent_path());
     EXPECT_EQ(std::filesystem::status(session).permissions(), std::filesystem::perms::owner_all);
+}
+
+// A case's runtime folder holds the program's single-instance socket, whose name may not pass
+// 108 bytes: a case must not fail because TMPDIR lies deep. One case of this program, run in a
+// session of its own with a TMPDIR of over 120 characters, starts the program and passes.
+TEST(E2eHarness, ACaseRunsTheProgramWhateverTheLengthOfTheTemporaryFoldersPath)
+{
+    auto deep = std::string(std::getenv("TMPDIR")) + "/" + std::string(120, 'd');
+    std::filesystem::create_directories(deep);
+    test::ScopedEnv environment;
+    environment.set("TMPDIR", deep);
+    std::string output;
+    int status = test::run_command(
+        { QUILLMARK_X_SESSION, std::filesystem::read_symlink("/proc/self/exe").string(),
+          "--gtest_filter=ProgramStart.InTheTrayBothWindowsExistHiddenWithTheirTitlesAndSizes" },
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    std::filesystem::remove_all(deep);
 }

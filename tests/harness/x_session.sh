@@ -5,6 +5,9 @@
 set -euo pipefail
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-session-XXXXXX")
+# The runtime folder holds sockets, whose names may not pass 108 bytes: it goes beside the X
+# server's and the bus's sockets in /tmp, however long TMPDIR is.
+runtime=$(mktemp -d /tmp/qm-XXXXXX)
 xvfb_pid=""
 session_pid=""
 cleanup() {
@@ -17,13 +20,12 @@ cleanup() {
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/runtime" "$work/tmp"
-chmod 700 "$work/runtime"
+mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/tmp"
 
 # Xvfb writes the display number it chose to the descriptor given by -displayfd.
 mkfifo "$work/displayfd"
@@ -42,7 +44,7 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
+export XDG_RUNTIME_DIR="$runtime"
 # What the programs of the session leave in their temporary folder goes with the session.
 export TMPDIR="$work/tmp"
 export NO_AT_BRIDGE=1

@@ -9,9 +9,11 @@
 
 namespace test {
 
-TempDir::TempDir()
+TempDir::TempDir(TempBase base)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
+    std::string pattern = base == TempBase::Sockets
+        ? std::string("/tmp/qm-XXXXXX")
+        : (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     if (made == nullptr)
         std::abort();

@@ -6,10 +6,19 @@
 
 namespace test {
 
-// A fresh directory under the system temporary folder, removed with everything in it at the end.
+// Where a TempDir goes.
+enum class TempBase {
+    // The temporary folder (TMPDIR).
+    TemporaryFolder,
+    // /tmp, where the X server and the session bus keep their sockets: a folder for sockets
+    // (a runtime folder) must stay within a socket name's 108 bytes, however long TMPDIR is.
+    Sockets,
+};
+
+// A fresh directory, removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(TempBase base = TempBase::TemporaryFolder);
     ~TempDir();
     TempDir(TempDir const&) = delete;
     TempDir& operator=(TempDir const&) = delete;

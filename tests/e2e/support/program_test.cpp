@@ -9,14 +9,13 @@ namespace e2e {
 void ProgramTest::SetUp()
 {
     auto const& folder = m_case_folders.path();
-    for (auto const* name : { "home/.config", "home/.local/share", "home/.cache", "runtime" })
+    for (auto const* name : { "home/.config", "home/.local/share", "home/.cache" })
         std::filesystem::create_directories(folder / name);
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
     m_case_environment.set("HOME", (folder / "home").string());
     m_case_environment.set("XDG_CONFIG_HOME", (folder / "home/.config").string());
     m_case_environment.set("XDG_DATA_HOME", (folder / "home/.local/share").string());
     m_case_environment.set("XDG_CACHE_HOME", (folder / "home/.cache").string());
-    m_case_environment.set("XDG_RUNTIME_DIR", (folder / "runtime").string());
+    m_case_environment.set("XDG_RUNTIME_DIR", m_case_runtime.path().string());
 }
 
 void ProgramTest::TearDown()

@@ -33,6 +33,7 @@ class ProgramTest : public testing::Test {
   private:
     // Declared before the programs, so that these go only after the programs have ended.
     test::TempDir m_case_folders;
+    test::TempDir m_case_runtime{ test::TempBase::Sockets };
     test::ScopedEnv m_case_environment;
     XWindows m_windows;
     std::vector<std::unique_ptr<Program>> m_programs;

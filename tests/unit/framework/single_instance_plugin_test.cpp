@@ -42,7 +42,7 @@ class SingleInstancePlugin : public testing::Test {
         framework::mark_ui_thread();
     }
 
-    test::TempDir m_runtime;
+    test::TempDir m_runtime{ test::TempBase::Sockets };
     test::ScopedEnv m_env;
 };
 

@@ -63,7 +63,7 @@ class SingleInstance : public testing::Test {
               [this](platform::Handover handover) { m_received.push_back(std::move(handover)); } });
     }
 
-    test::TempDir m_runtime;
+    test::TempDir m_runtime{ test::TempBase::Sockets };
     test::ScopedEnv m_env;
     std::vector<platform::Handover> m_received;
 };
