@@ -465,6 +465,24 @@ TEST_F(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
     EXPECT_EQ(own_segments().size(), 1u);
 }
 
+TEST_F(ScreenReader, ForgetsTheLastReadWhenPreparedForAnotherSize)
+{
+    paint_root(13);
+    platform::ScreenReader reader;
+    ASSERT_TRUE(reader.read_virtual_screen().has_value());
+    ASSERT_FALSE(reader.last_read_buffer().empty());
+    // A smaller desktop: preparing for it frees the segment that the last read lies in.
+    set_monitor("smaller", "640/160x480/120+0+0", "screen");
+    ASSERT_TRUE(reader.prepare().has_value());
+    EXPECT_TRUE(reader.last_read_buffer().empty()) << "the buffer points into a freed segment";
+
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.width, 640u);
+    expect_pattern(*pixels, 13);
+    EXPECT_EQ(reader.last_read_buffer().size(), std::size_t(640) * 480 * 4);
+}
+
 TEST_F(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)
 {
     ASSERT_TRUE(own_segments().empty());
