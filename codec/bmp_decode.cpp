@@ -235,10 +235,15 @@ static void decode_packed_row(std::uint8_t const* in, std::uint8_t* out, BmpHead
     }
 }
 
+static std::string outside_palette_error(unsigned index)
+{
+    return bmp_error("palette index " + std::to_string(index) + " outside the palette");
+}
+
 static Result<> put_palette_colour(std::uint8_t* out, Palette const& palette, unsigned index)
 {
     if (index >= palette.size)
-        return fail(bmp_error("palette index " + std::to_string(index) + " outside the palette"));
+        return fail(outside_palette_error(index));
     std::copy_n(palette.rgb[index], 3, out);
     return {};
 }
@@ -287,19 +292,32 @@ static Result<Image> decode_run_length(std::span<std::uint8_t const> file, BmpHe
         stream = stream.first(header.image_size);
     auto palette = TRY(read_palette(file, header));
 
+    auto kind = Compression(header.compression) == Compression::Rle8 ? internal::RunLength::Eight
+                                                                     : internal::RunLength::Four;
+    // The whole stream is checked before the image exists: a few damaged bytes that claim a
+    // huge image are refused without taking and filling the memory of every pixel they claim.
+    TRY(internal::read_run_length(
+        stream, kind, header.width, header.height,
+        [&](std::uint32_t, std::uint32_t, std::span<std::uint8_t const> indices) -> Result<> {
+            auto outside = std::ranges::find_if(
+                indices, [&](std::uint8_t index) { return index >= palette.size; });
+            if (outside != indices.end())
+                return fail(outside_palette_error(*outside));
+            return {};
+        }));
+
     auto image = TRY(Image::create(header.width, header.height, ColorType::Rgb, BitDepth::Eight));
     // Pixels that the stream skips keep index 0, as in a bitmap of zeros: the first colour.
     auto samples = image.samples();
     for (std::size_t i = 0; i < samples.size(); i += 3)
         std::copy_n(palette.rgb[0], 3, samples.data() + i);
-    auto kind = Compression(header.compression) == Compression::Rle8 ? internal::RunLength::Eight
-                                                                     : internal::RunLength::Four;
+    // The stream and its indices are known to be sound by now: this reading cannot fail.
     TRY(internal::read_run_length(
         stream, kind, header.width, header.height,
         [&](std::uint32_t x, std::uint32_t y, std::span<std::uint8_t const> indices) -> Result<> {
             auto* out = image.row(header.height - 1 - y).data() + std::size_t(x) * 3;
             for (auto index : indices) {
-                TRY(put_palette_colour(out, palette, index));
+                std::copy_n(palette.rgb[index], 3, out);
                 out += 3;
             }
             return {};

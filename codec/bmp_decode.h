@@ -12,7 +12,9 @@ namespace codec {
 // - 1, 4 and 8 bits per pixel through the palette, uncompressed, to 8-bit RGB;
 // - 8 and 4 bits per pixel run-length compressed (RLE8, RLE4; bottom-up only) through the
 //   palette to 8-bit RGB; pixels that the runs skip take the palette's first colour. The runs
-//   end at the image's stored size when one is given, else at the end of the file;
+//   end at the image's stored size when one is given, else at the end of the file. The whole
+//   stream is checked before the image's memory is taken, so a damaged one costs no more than
+//   its own bytes;
 // - 16 and 32 bits per pixel, uncompressed (5-5-5 and B,G,R,x) or with bit-field masks, to 8-bit
 //   RGBA when an alpha mask is given and to 8-bit RGB otherwise;
 // - 24 bits per pixel, uncompressed, to 8-bit RGB.

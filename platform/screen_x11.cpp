@@ -35,6 +35,21 @@ struct ScreenConnection {
     DesktopArea area {};
     XImage* last_image = nullptr;
     Pixmap picture = None;
+
+    // The last read goes with the image it lies in: nothing may point into freed memory.
+    void drop_shared_image()
+    {
+        if (last_image == shm_image.get())
+            last_image = nullptr;
+        shm_image.reset();
+        segment.reset();
+    }
+    void drop_plain_image()
+    {
+        if (last_image == plain_image.get())
+            last_image = nullptr;
+        plain_image.reset();
+    }
 };
 
 } // namespace internal
@@ -103,8 +118,7 @@ static Result<bool> prepare_shared_image(internal::ScreenConnection& connection,
 {
     if (connection.shm_image && same_size(*connection.shm_image, area))
         return true;
-    connection.shm_image.reset();
-    connection.segment.reset();
+    connection.drop_shared_image();
 
     Display* display = connection.display.get();
     int screen = DefaultScreen(display);
@@ -146,7 +160,7 @@ static Result<XImage*> read_shared(internal::ScreenConnection& connection, Deskt
 static Result<XImage*> read_plain(internal::ScreenConnection& connection, DesktopArea const& area)
 {
     // Drop the last image first, so that two full-screen buffers never exist at once.
-    connection.plain_image.reset();
+    connection.drop_plain_image();
     Display* display = connection.display.get();
     internal::XErrorTrap trap(display);
     XImagePtr image(XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
@@ -275,10 +289,8 @@ void ScreenReader::release()
         return;
     auto& connection = *m_connection;
     free_picture(connection);
-    connection.last_image = nullptr;
-    connection.shm_image.reset();
-    connection.segment.reset();
-    connection.plain_image.reset();
+    connection.drop_shared_image();
+    connection.drop_plain_image();
     XSync(connection.display.get(), False);
 }
 

@@ -27,11 +27,36 @@ std::unique_ptr<ShmSegment> ShmSegment::create(Display* display, std::size_t siz
     return segment;
 }
 
-// Whether a process other than this one has the segment mapped.
-static bool mapped_elsewhere(int shmid)
+// Whether the server's mapping of the segment is this one: a pixel written here must come back
+// from a pixmap that the server drew from its mapping. How many processes map the segment cannot
+// tell, as a fork of this process maps it too. The server only reads its mapping here, so
+// another's segment that it maps under our id is left as it was.
+static bool server_maps_this_segment(Display* display, XShmSegmentInfo& info)
 {
-    shmid_ds status {};
-    return shmctl(shmid, IPC_STAT, &status) == 0 && status.shm_nattch >= 2;
+    int screen = DefaultScreen(display);
+    int depth = DefaultDepth(display, screen);
+    BorrowedXImagePtr probe(XShmCreateImage(display, DefaultVisual(display, screen), depth, ZPixmap,
+                                            info.shmaddr, &info, 1, 1));
+    if (!probe)
+        return false;
+    XErrorTrap trap(display);
+    Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), 1, 1, depth);
+    GC context = XCreateGC(display, pixmap, 0, nullptr);
+    auto const mask = depth >= 32 ? 0xFFFFFFFFul : (1ul << depth) - 1;
+    bool same = true;
+    // Two values in turn: another segment does not hold both by chance.
+    for (unsigned long value : { 0x5AC3A5ul & mask, 0xA53C5Aul & mask }) {
+        XPutPixel(probe.get(), 0, 0, value);
+        XShmPutImage(display, pixmap, context, probe.get(), 0, 0, 0, 0, 1, 1, False);
+        XImagePtr back(XGetImage(display, pixmap, 0, 0, 1, 1, AllPlanes, ZPixmap));
+        if (!back || XGetPixel(back.get(), 0, 0) != value) {
+            same = false;
+            break;
+        }
+    }
+    XFreeGC(display, context);
+    XFreePixmap(display, pixmap);
+    return !trap.failed() && same;
 }
 
 bool ShmSegment::attach_to_server()
@@ -40,9 +65,9 @@ bool ShmSegment::attach_to_server()
     XShmAttach(m_display, &m_info);
     m_server_attached = !trap.failed();
     // A server in another IPC namespace (outside the program's container) or on another machine
-    // maps whatever segment has this id there, when one does: the server has ours only when ours
-    // has a second mapping. Reading into another's segment would write the screen into it.
-    if (m_server_attached && !mapped_elsewhere(m_info.shmid)) {
+    // maps whatever segment has this id there, when one does. Reading into another's segment
+    // would write the screen into it.
+    if (m_server_attached && !server_maps_this_segment(m_display, m_info)) {
         XErrorTrap detach_trap(m_display);
         XShmDetach(m_display, &m_info);
         (void)detach_trap.failed();

@@ -21,8 +21,8 @@ class ShmSegment {
     ShmSegment& operator=(ShmSegment const&) = delete;
 
     // Lets the X server map the segment. False when it cannot, or maps another segment of the
-    // same id (a remote display, another IPC namespace); the segment is then of no use for
-    // reading the screen.
+    // same id (a remote display, another IPC namespace), which a pixel of the default visual
+    // sent through the segment tells; the segment is then of no use for reading the screen.
     bool attach_to_server();
 
     XShmSegmentInfo* info() { return &m_info; }

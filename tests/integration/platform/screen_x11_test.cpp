@@ -2,6 +2,7 @@
 
 #include "tests/integration/platform/main_loop.h"
 #include "tests/integration/platform/x_server.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/scoped_env.h"
 
 #include "base/scope_guard.h"
@@ -13,10 +14,12 @@
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -368,19 +371,51 @@ TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheSe
     EXPECT_TRUE(own_segments().empty());
 }
 
+// A segment of this namespace as large as the screen's, whose id the reader's segment gets in a
+// new one: the server, which sees this namespace only, finds this one under it. Removed at the
+// end.
+class ForeignSegment {
+  public:
+    explicit ForeignSegment(Size screen)
+        : m_bytes(std::size_t(screen.width) * screen.height * 4),
+          m_id(shmget(IPC_PRIVATE, m_bytes, IPC_CREAT | 0600))
+    {
+    }
+    ~ForeignSegment()
+    {
+        if (m_id != -1)
+            shmctl(m_id, IPC_RMID, nullptr);
+    }
+    ForeignSegment(ForeignSegment const&) = delete;
+    ForeignSegment& operator=(ForeignSegment const&) = delete;
+
+    // -1 when the system gave none.
+    int id() const { return m_id; }
+
+    // The screen went nowhere else: the segment holds the zeros it was made with.
+    void expect_untouched() const
+    {
+        auto* mapped = static_cast<std::uint8_t const*>(shmat(m_id, nullptr, SHM_RDONLY));
+        ASSERT_NE(mapped, reinterpret_cast<void*>(-1)) << std::strerror(errno);
+        EXPECT_EQ(std::count(mapped, mapped + m_bytes, 0), std::ptrdiff_t(m_bytes))
+            << "the screen was written into another's segment";
+        shmdt(mapped);
+    }
+
+  private:
+    std::size_t m_bytes;
+    int m_id;
+};
+
 TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
 {
     Size size = paint_root(12);
-    // A segment of this namespace as large as the screen's, whose id the reader's segment gets
-    // in the new one: the server, which sees this namespace only, finds this one under it.
-    std::size_t const bytes = std::size_t(size.width) * size.height * 4;
-    int other = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    ASSERT_NE(other, -1) << std::strerror(errno);
-    ScopeGuard remove([&] { shmctl(other, IPC_RMID, nullptr); });
+    ForeignSegment other(size);
+    ASSERT_NE(other.id(), -1) << std::strerror(errno);
 
     std::optional<Result<std::vector<KeptRead>>> reads;
     auto refused = in_new_ipc_namespace([&] {
-        if (set_ipc_setting("shm_next_id", std::to_string(other)))
+        if (set_ipc_setting("shm_next_id", std::to_string(other.id())))
             reads = prepare_and_read_twice();
     });
     if (refused)
@@ -390,13 +425,92 @@ TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnd
     ASSERT_TRUE(reads->has_value()) << reads->error();
     for (auto const& read : **reads)
         expect_pattern(read.pixels(), 12);
+    other.expect_untouched();
+}
 
-    // The screen went nowhere else: the other segment holds the zeros it was made with.
-    auto* mapped = static_cast<std::uint8_t const*>(shmat(other, nullptr, SHM_RDONLY));
-    ASSERT_NE(mapped, reinterpret_cast<void*>(-1)) << std::strerror(errno);
-    EXPECT_EQ(std::count(mapped, mapped + bytes, 0), std::ptrdiff_t(bytes))
-        << "the screen was written into another's segment";
-    shmdt(mapped);
+// How many processes map the segment of this id in the calling thread's namespace; -1 when
+// there is none.
+static int attach_count(int id)
+{
+    shmid_ds status {};
+    return shmctl(id, IPC_STAT, &status) == 0 ? int(status.shm_nattch) : -1;
+}
+
+static Result<KeptRead> read_kept(platform::ScreenReader& reader)
+{
+    return KeptRead(TRY(reader.read_virtual_screen()));
+}
+
+TEST_F(ScreenReader, AForkThatMapsItsSegmentDoesNotPassForTheServer)
+{
+    // A server without a monitor list: a read that makes a segment asks the server nothing
+    // before it attaches it, and then waits for the server while the test holds it.
+    test::ExtraXServer server({ "-screen", "0", "320x200x24", "-extension", "RANDR" });
+    ASSERT_FALSE(server.display().empty());
+    test::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    Size size = paint_root(14);
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_NE(holder, nullptr);
+    ScopeGuard close_holder([&] { XCloseDisplay(holder); });
+    ForeignSegment other(size);
+    ASSERT_NE(other.id(), -1) << std::strerror(errno);
+
+    std::optional<std::string> unsupported;
+    std::optional<Result<KeptRead>> first, second;
+    int count_at_check = -1;
+    auto refused = in_new_ipc_namespace([&] {
+        platform::ScreenReader reader;
+        // The first read opens the connection and finds no room for a segment.
+        std::string shmmax;
+        std::ifstream("/proc/sys/kernel/shmmax") >> shmmax;
+        if (!set_ipc_setting("shmmax", "4096")) {
+            unsupported = "the namespace's shmmax could not be set";
+            return;
+        }
+        first = read_kept(reader);
+        if (!set_ipc_setting("shmmax", shmmax)) {
+            unsupported = "the namespace's shmmax could not be set back";
+            return;
+        }
+        if (!set_ipc_setting("shm_next_id", std::to_string(other.id()))) {
+            unsupported = "the kernel chooses no segment id on request (shm_next_id)";
+            return;
+        }
+        XGrabServer(holder);
+        XSync(holder, False);
+        std::thread reading([&] { second = read_kept(reader); });
+        // The reader has mapped its segment and waits for the server's attach: a fork now maps
+        // the segment a second time, as one of the engine's helper processes would.
+        pid_t child = -1;
+        if (test::poll_until([&] { return attach_count(other.id()) >= 1; },
+                             std::chrono::seconds(30), std::chrono::milliseconds(1))) {
+            child = fork();
+            if (child == 0) {
+                pause();
+                _exit(0);
+            }
+        }
+        count_at_check = attach_count(other.id());
+        XUngrabServer(holder);
+        XSync(holder, False);
+        reading.join();
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    });
+    if (refused)
+        GTEST_SKIP() << *refused;
+    if (unsupported)
+        GTEST_SKIP() << *unsupported;
+    ASSERT_TRUE(first.has_value() && first->has_value()) << "the first read failed";
+    expect_pattern(first->value().pixels(), 14);
+    EXPECT_EQ(count_at_check, 2) << "the segment was not mapped twice while the server was held";
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(second->has_value()) << second->error();
+    expect_pattern(second->value().pixels(), 14);
+    other.expect_untouched();
 }
 
 TEST_F(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
@@ -463,6 +577,24 @@ TEST_F(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
     Size size = paint_root(8);
     expect_whole_screen(reader, size, 8);
     EXPECT_EQ(own_segments().size(), 1u);
+}
+
+TEST_F(ScreenReader, ForgetsTheLastReadWhenPreparedForAnotherSize)
+{
+    paint_root(13);
+    platform::ScreenReader reader;
+    ASSERT_TRUE(reader.read_virtual_screen().has_value());
+    ASSERT_FALSE(reader.last_read_buffer().empty());
+    // A smaller desktop: preparing for it frees the segment that the last read lies in.
+    set_monitor("smaller", "640/160x480/120+0+0", "screen");
+    ASSERT_TRUE(reader.prepare().has_value());
+    EXPECT_TRUE(reader.last_read_buffer().empty()) << "the buffer points into a freed segment";
+
+    auto pixels = reader.read_virtual_screen();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->area.width, 640u);
+    expect_pattern(*pixels, 13);
+    EXPECT_EQ(reader.last_read_buffer().size(), std::size_t(640) * 480 * 4);
 }
 
 TEST_F(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 
 using codec::BitDepth;
@@ -115,7 +117,41 @@ Bytes bmp_file_bytes(std::string const& name)
     return { text.begin(), text.end() };
 }
 
+std::atomic<bool> watching_allocations = false;
+std::atomic<std::size_t> largest_allocation = 0;
+
+// The largest block of memory that the codec asks for while the watch lives (an image's pixels
+// are one such block).
+class AllocationWatch {
+  public:
+    AllocationWatch()
+    {
+        largest_allocation = 0;
+        watching_allocations = true;
+    }
+    ~AllocationWatch() { watching_allocations = false; }
+    AllocationWatch(AllocationWatch const&) = delete;
+    AllocationWatch& operator=(AllocationWatch const&) = delete;
+
+    std::size_t largest() const { return largest_allocation; }
+};
+
 } // namespace
+
+// The library's own behaviour, seen by the watch: the codec takes an image's memory this way.
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept
+{
+    if (watching_allocations) {
+        auto largest = largest_allocation.load();
+        while (size > largest && !largest_allocation.compare_exchange_weak(largest, size)) {
+        }
+    }
+    try {
+        return ::operator new[](size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
 
 TEST(BmpDecode, DecodesEveryPixelLayout)
 {
@@ -466,4 +502,48 @@ TEST(BmpDecode, ReportsDamagedRunLengthData)
           "Format error decoding Bmp: palette index 5 outside the palette" },
     };
     test::expect_refusals(refusals, codec::decode_bmp);
+}
+
+TEST(BmpDecode, RefusesDamagedRunLengthDataBeforeTakingTheImagesMemory)
+{
+    // A few bytes that claim 2048 × 2048 pixels, 12 MiB of pixel data.
+    constexpr std::int32_t side = 2048;
+    constexpr std::size_t pixel_bytes = std::size_t(side) * side * 3;
+    auto repeated = [](Bytes code, int times) {
+        Bytes stream;
+        for (int i = 0; i < times; ++i)
+            stream.insert(stream.end(), code.begin(), code.end());
+        return stream;
+    };
+    auto decode_watched = [&](std::span<std::uint8_t const> file, std::uint64_t budget) {
+        AllocationWatch watch;
+        auto image = codec::decode_bmp(file, budget);
+        EXPECT_LT(watch.largest(), pixel_bytes) << "the image's memory was taken";
+        return image;
+    };
+    test::Refusal const refusals[] = {
+        { "no end marker", bmp_of(run_length_bmp(rle8, side, side, { 3, 1, 0, 0 })),
+          "Format error decoding Bmp: the run-length data has no end marker" },
+        { "RLE4 without an end marker", bmp_of(run_length_bmp(rle4, side, side, { 3, 0x12 })),
+          "Format error decoding Bmp: the run-length data has no end marker" },
+        { "cut inside a code", bmp_of(run_length_bmp(rle8, side, side, { 0, 0, 3 })),
+          "Format error decoding Bmp: the pixel data is truncated" },
+        { "deltas past the end of a row",
+          bmp_of(run_length_bmp(rle8, side, side, repeated({ 0, 2, 255, 0 }, 9))),
+          "Format error decoding Bmp: the run-length data goes past the end of a row" },
+        { "deltas past the last row",
+          bmp_of(run_length_bmp(rle8, side, side, repeated({ 0, 2, 0, 255 }, 9))),
+          "Format error decoding Bmp: the run-length data goes past the last row" },
+        { "index outside the palette",
+          bmp_of(run_length_bmp(rle8, side, side, { 2, 1, 1, 4, 0, 1 })),
+          "Format error decoding Bmp: palette index 4 outside the palette" },
+    };
+    test::expect_refusals(refusals, decode_watched);
+
+    // The watch sees the memory of an image that is decoded.
+    AllocationWatch watch;
+    auto image =
+        codec::decode_bmp(bmp_of(run_length_bmp(rle8, side, side, { 2, 1, 0, 1 })), UINT64_MAX);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    EXPECT_GE(watch.largest(), pixel_bytes);
 }
