@@ -2,6 +2,7 @@
 
 #include "app/hotkey.h"
 #include "app/services/usage.h"
+#include "app/settings_load.h"
 #include "app/settings_persist.h"
 #include "app/settings_reader.h"
 #include "app/state.h"
@@ -48,7 +49,10 @@ Result<> save_settings(framework::App& app, Settings const& record)
         restore_hotkey(app, old_record);
         return registered;
     }
-    auto persisted = persist_settings(record);
+    // The page sends back the flag it was given unless the user switched it; the desktop's own
+    // tools may have switched the entry since, and that choice stays.
+    auto persisted = persist_settings(
+        record, record.autostart == old_record.autostart ? LoginStart::Keep : LoginStart::Update);
     // A damaged registry file that the save set aside is told of whatever the outcome.
     auto recovered = registry_recovery_notice();
     if (!persisted) {
@@ -68,7 +72,11 @@ Result<> save_settings(framework::App& app, Settings const& record)
 
 void settings_command(framework::Invocation& invocation)
 {
-    auto record = invocation.app().state<State>().settings.copy();
+    auto& live = invocation.app().state<State>().settings;
+    auto record = live.copy();
+    record.autostart = autostart_now();
+    // Only this thread changes the live record, so nothing comes between the copy and this.
+    live.replace(record);
     invocation.resolve({
         { "hotkey", record.hotkey },
         { "folder", record.folder },

@@ -77,10 +77,15 @@ Settings load_settings()
             settings.hotkey = std::move(*hotkey);
     }
     apply_registry_values(settings);
+    settings.autostart = autostart_now();
+    return settings;
+}
+
+bool autostart_now()
+{
     // The Run value alone does not start anything here: the desktop starts the autostart entry,
     // which the user may have removed or switched off with the desktop's own tools.
-    settings.autostart = platform::login_start_command(run_value_name).has_value();
-    return settings;
+    return platform::login_start_command(run_value_name).has_value();
 }
 
 } // namespace quillmark

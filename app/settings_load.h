@@ -15,10 +15,14 @@ namespace quillmark {
 //      "hotkey.txt" (read_legacy_hotkey);
 //   4. the registry values "Hotkey" and "Screenshots" that read as text, and "Telemetry" that
 //      reads as a 32-bit number (on when not 0), under HKEY_CURRENT_USER settings_key;
-//   5. autostart: whether the Run value exists and reads as text and its login autostart entry
-//      is enabled (platform::login_start_command).
+//   5. autostart: autostart_now().
 // Never fails: a layer that cannot be read changes nothing.
 Settings load_settings();
+
+// Whether the session would start the program at login now: the Run value exists and reads as
+// text, and its login autostart entry is enabled (platform::login_start_command). The desktop's
+// own tools may switch the entry off or on, or delete it, at any time.
+bool autostart_now();
 
 // Where the legacy hotkey file is looked for: first in the settings folder, then beside the
 // program file, or as "hotkey.txt" in the current folder when the program's path is unknown.

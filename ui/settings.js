@@ -42,9 +42,10 @@ const installButton = find("update-install");
 
 hydrate();
 
-let config; // the settings record as last loaded or saved; unset until `settings` answers
+let config; // the settings record as last read or saved; unset until `settings` first answers
 let choosing = false; // a new hotkey is being captured
-let saving = false; // a save_settings call is pending
+let saving = false; // a save_settings call, or a settings call, is pending
+let staleConfig = false; // the window was shown again while one was pending
 let installing = false; // an install_update call is pending
 let superHeld = false; // the Windows key is down
 let hotkeyStatus = ""; // the hotkey status text last shown, empty when none
@@ -83,8 +84,9 @@ function render() {
   telemetryToggle.checked = config.telemetry === true;
 }
 
-// At most one save is pending; a save asked for meanwhile is dropped, and the controls fall back
-// to the last saved record when the pending one ends.
+// At most one save is pending, and none while the settings are read; a save asked for meanwhile
+// is dropped, and the controls fall back to the last saved or read record when the pending call
+// ends.
 async function save(record) {
   if (saving) return;
   saving = true;
@@ -99,6 +101,7 @@ async function save(record) {
   }
   saving = false;
   render();
+  if (staleConfig) await readSettings();
 }
 
 const saveField = (field, value) => save({ ...config, [field]: value });
@@ -205,14 +208,42 @@ async function showShortcutStatus() {
   showHotkeyStatus(await invoke("shortcut_status", {}));
 }
 
-async function loadSettings() {
+// Takes the record as the backend has it now; whether it came. A save is never built on a record
+// older than the one the backend last gave, so a switch the user did not touch is saved as given.
+async function readSettings() {
+  if (saving) {
+    staleConfig = true;
+    return false;
+  }
+  saving = true;
+  staleConfig = false;
+  let read = false;
   try {
     config = await invoke("settings", {});
-    render();
+    read = true;
+  } catch (error) {
+    showError(String(error));
+  }
+  saving = false;
+  render();
+  if (staleConfig) return readSettings();
+  return read;
+}
+
+async function loadSettings() {
+  if (!(await readSettings())) return;
+  try {
     await showShortcutStatus();
   } catch (error) {
     showError(String(error));
   }
+}
+
+// Each showing reads the record again: start at login may have been switched off or on with the
+// desktop's own tools meanwhile.
+function showOpening() {
+  replayOpening();
+  readSettings();
 }
 
 function replayOpening() {
@@ -299,7 +330,7 @@ openButton.addEventListener("click", () => openFolder());
 captureButton.addEventListener("click", () => startCapture());
 closeButton.addEventListener("click", () => hideToTray());
 
-follow("settings-opened", () => replayOpening());
+follow("settings-opened", () => showOpening());
 follow("app-error", (event) => showError(String(event.payload)));
 follow("shortcut-status", (event) => showHotkeyStatus(String(event.payload)));
 window.addEventListener("blur", () => leaveWindow());

@@ -95,7 +95,13 @@ void WindowGtk::make_window()
     gtk_window_set_title(window, definition.title.c_str());
     m_fit = current_fit();
     gtk_window_set_default_size(window, m_fit.width, m_fit.height);
-    gtk_window_set_resizable(window, definition.resizable);
+    // The toolkit would hold a window that may not be resized at its view's natural size, which
+    // is the page's present content size, the window's present size: shown, it could grow but
+    // never shrink. Its size is held by size hints of our own instead (see resize_window); the
+    // window manager learns from those and from the allowed functions that it is fixed.
+    gtk_window_set_resizable(window, TRUE);
+    if (!definition.resizable)
+        hold_size(m_fit.width, m_fit.height);
     gtk_window_set_decorated(window, definition.decorations);
     gtk_window_set_deletable(window, definition.closable);
     gtk_window_set_keep_above(window, definition.always_on_top);
@@ -235,10 +241,22 @@ void WindowGtk::apply_fit()
         update_shape();
 }
 
+void WindowGtk::hold_size(int width, int height)
+{
+    GdkGeometry geometry {};
+    geometry.min_width = geometry.max_width = width;
+    geometry.min_height = geometry.max_height = height;
+    gtk_window_set_geometry_hints(
+        GTK_WINDOW(m_window), nullptr, &geometry,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 void WindowGtk::resize_window(int width, int height)
 {
     auto* widget = m_window;
     GtkAllocation allocation { 0, 0, width, height };
+    if (!m_definition.resizable)
+        hold_size(width, height);
     gtk_window_resize(GTK_WINDOW(widget), width, height);
     // A window shown again may take its default size instead of the last one asked for.
     gtk_window_set_default_size(GTK_WINDOW(widget), width, height);
@@ -490,15 +508,9 @@ void WindowGtk::on_composited_changed(GdkScreen*, gpointer self)
 
 void WindowGtk::on_resolution_changed(GdkScreen*, GParamSpec*, gpointer self)
 {
-    auto& window = *static_cast<WindowGtk*>(self);
-    // A window the user may resize keeps the page size it has now.
-    if (window.m_definition.resizable && window.m_definition.page_scale == PageScale::FollowsText) {
-        window.m_page_width = static_cast<int>(
-            std::lround(gtk_widget_get_allocated_width(window.m_window) / window.m_fit.zoom));
-        window.m_page_height = static_cast<int>(
-            std::lround(gtk_widget_get_allocated_height(window.m_window) / window.m_fit.zoom));
-    }
-    window.apply_fit();
+    // From the page's own size, never from the window's present one: that may still be the size
+    // for an earlier resolution, or one the window has not been given yet.
+    static_cast<WindowGtk*>(self)->apply_fit();
 }
 
 gboolean WindowGtk::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)

@@ -114,6 +114,8 @@ class WindowGtk final : public Window,
     void apply_fit();
     // Gives the window this size, also while it is hidden.
     void resize_window(int width, int height);
+    // Keeps a window that may not be resized at this size, shown or hidden.
+    void hold_size(int width, int height);
     // Runs the operation on the UI thread once the pages have loaded, keeping the window alive
     // until then.
     void on_ui(void (*operation)(WindowGtk&));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -191,6 +192,120 @@ TEST_F(ProgramSettingsPage, StartAtLoginNamesTheProgramFileAfterItWasReplaced)
     EXPECT_NE(written.find("\n\"Quillmark\"=\"\\\"" + program.string() + "\\\" --tray\"\n"),
               std::string::npos)
         << written;
+}
+
+namespace {
+
+// The rows of the two switches in the window (page pixels at text scale 1), where a point left of
+// the switch's middle shows its knob while off and its accent colour while on.
+constexpr int switch_x = 387, switch_click_x = 397;
+constexpr int start_at_login_row = 267, statistics_row = 320;
+
+// Whether the switch in that row shows on or off now; none while it shows neither.
+std::optional<bool> switch_shows_on(WindowInfo const& window, int row)
+{
+    auto pixel = read_screen(window.x + switch_x, window.y + row, 1, 1);
+    if (!pixel)
+        return std::nullopt;
+    if (pixel->at(0, 0) == Rgb { 0x00, 0x68, 0xf2 })
+        return true;
+    if (pixel->at(0, 0) == Rgb { 0xff, 0xff, 0xff })
+        return false;
+    return std::nullopt;
+}
+
+void click_switch(WindowInfo const& window, int row)
+{
+    move_pointer(window.x + switch_click_x, window.y + row);
+    click();
+}
+
+} // namespace
+
+// Start at login switched on in the window, then off with the desktop's own tools while the
+// program runs. Shown again, the window shows it off, and a save of the statistics switch leaves
+// the entry as the desktop left it; switched on again in the window, the Run value and the entry
+// are in step.
+TEST_F(ProgramSettingsPage, StartAtLoginSwitchedOffByTheDesktopStaysOffAfterTheNextSave)
+{
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    auto const entry = config / "autostart/Quillmark.desktop";
+    auto const registry = config / "quillmark/HKEY_CURRENT_USER.reg";
+    auto const settings_file = data / "Quillmark/settings.json";
+    auto const run_value = "\n\"Quillmark\"=\"\\\"" + program_path().string() + "\\\" --tray\"\n";
+    auto const exec = "\nExec=" + program_path().string() + " --tray\n";
+    auto entry_starts = [&] {
+        auto written = test::file_bytes(entry);
+        return written.find(exec) != std::string::npos &&
+               written.find("Hidden=true") == std::string::npos &&
+               written.find("X-GNOME-Autostart-enabled=false") == std::string::npos;
+    };
+    auto holds = [](std::filesystem::path const& file, std::string const& text) {
+        return test::file_bytes(file).find(text) != std::string::npos;
+    };
+    auto add_line = [&entry](std::string line) {
+        return [&entry, line] { std::ofstream(entry, std::ios::app) << line; };
+    };
+    struct Case {
+        char const* what;
+        std::function<void()> switch_off;
+    };
+    Case const cases[] = {
+        { "switched off in the startup tool", add_line("X-GNOME-Autostart-enabled=false\n") },
+        { "deleted as the desktop deletes it", add_line("Hidden=true\n") },
+        { "its file removed", [&entry] { std::filesystem::remove(entry); } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto const& file : { entry, registry, settings_file })
+            std::filesystem::remove(file);
+        auto window = open_settings();
+        ASSERT_TRUE(window);
+        click_switch(*window, start_at_login_row);
+        ASSERT_TRUE(test::poll_until(entry_starts, 20s)) << test::file_bytes(entry);
+        ASSERT_TRUE(
+            test::poll_until([&] { return holds(settings_file, "\"autostart\": true"); }, 20s));
+
+        c.switch_off();
+        auto const left = test::file_bytes(entry);
+        request_close(settings_window_title);
+        ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+        ASSERT_TRUE(m_host.activate(m_ready->item));
+        window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window && wait_for_page(*window));
+        EXPECT_TRUE(test::poll_until(
+            [&] { return switch_shows_on(*window, start_at_login_row) == false; }, 20s))
+            << "the window shown again does not show start at login off";
+
+        click_switch(*window, statistics_row);
+        std::string saved;
+        EXPECT_TRUE(test::poll_until(
+            [&] {
+                saved = test::file_bytes(settings_file);
+                return saved.find("\"telemetry\": true") != std::string::npos;
+            },
+            20s))
+            << saved;
+        EXPECT_NE(saved.find("\"autostart\": false"), std::string::npos) << saved;
+        EXPECT_EQ(test::file_bytes(entry), left) << "the save changed the entry";
+        EXPECT_EQ(std::filesystem::exists(entry), !left.empty());
+        EXPECT_TRUE(holds(registry, run_value)) << test::file_bytes(registry);
+        ASSERT_TRUE(wait_for_page(*window));
+        EXPECT_EQ(switch_shows_on(*window, start_at_login_row), false);
+        EXPECT_EQ(switch_shows_on(*window, statistics_row), true);
+        save_screenshot(std::string("start at login ") + c.what + ", statistics saved");
+
+        click_switch(*window, start_at_login_row);
+        EXPECT_TRUE(test::poll_until(entry_starts, 20s)) << test::file_bytes(entry);
+        EXPECT_TRUE(
+            test::poll_until([&] { return holds(settings_file, "\"autostart\": true"); }, 20s))
+            << test::file_bytes(settings_file);
+        EXPECT_TRUE(holds(registry, run_value)) << test::file_bytes(registry);
+        ASSERT_TRUE(wait_for_page(*window));
+        EXPECT_EQ(switch_shows_on(*window, start_at_login_row), true);
+        ASSERT_TRUE(quit(*m_ready));
+    }
 }
 
 TEST_F(ProgramSettingsPage, ADamagedRegistryFileIsSetAsideAndSavingWorksAgain)

@@ -204,6 +204,33 @@ class ProgramSettingsWindowOnScaledText : public ProgramSettingsWindow {
             EXPECT_EQ(shown(x, y), PatternWindow::pattern(window.x + x, window.y + y));
         }
     }
+
+    // Waits (a bounded poll) until the window has the page's size at the zoom.
+    bool resized_to(double zoom)
+    {
+        return test::poll_until(
+            [&] {
+                auto now = windows().windows_titled(settings_window_title);
+                return !now.empty() && now.front().width == on_screen(440, zoom) &&
+                       now.front().height == on_screen(465, zoom);
+            },
+            20s);
+    }
+
+    // Waits until the shown window has the page's size at the zoom and shows its whole card.
+    void expect_shown_at(double zoom)
+    {
+        if (!resized_to(zoom)) {
+            std::ostringstream seen;
+            for (auto const& window : windows().windows_titled(settings_window_title))
+                seen << window << " ";
+            FAIL() << "the window did not take the size at zoom " << zoom << ": " << seen.str();
+        }
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(wait_for_page(*window));
+        expect_whole_card(*window, zoom);
+    }
 };
 
 TEST_F(ProgramSettingsWindowOnScaledText, TheWindowGrowsWithItsPageAtEveryTextScale)
@@ -223,7 +250,9 @@ TEST_F(ProgramSettingsWindowOnScaledText, TheWindowGrowsWithItsPageAtEveryTextSc
 }
 
 // The desktop's resolution, 144 dots per inch (text at 1.5), told by its settings manager; a
-// change of it while the program runs resizes the window, shown or hidden.
+// change of it while the program runs resizes the window, shown or hidden, growing or shrinking.
+// Runs of changes faster than the window follows them (a scaling slider dragged) leave it at the
+// page's size for the last, with the page laid out in it as at 1.
 TEST_F(ProgramSettingsWindowOnScaledText, TheWindowFollowsTheDesktopsFontResolution)
 {
     PatternWindow desktop(0, 0, 1000, 1000);
@@ -231,35 +260,36 @@ TEST_F(ProgramSettingsWindowOnScaledText, TheWindowFollowsTheDesktopsFontResolut
     ASSERT_TRUE(settings.is_running());
     auto ready = start_ready();
     ASSERT_TRUE(ready);
-    auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(wait_for_page(*window));
-    expect_whole_card(*window, 1.5);
-
-    auto resized_to = [&](double zoom) {
-        return test::poll_until(
-            [&] {
-                auto now = windows().windows_titled(settings_window_title);
-                return !now.empty() && now.front().width == on_screen(440, zoom) &&
-                       now.front().height == on_screen(465, zoom);
-            },
-            20s);
+    ASSERT_NO_FATAL_FAILURE(expect_shown_at(1.5));
+    struct Change {
+        char const* what;
+        std::vector<double> dpis;
+        double zoom;
+        bool hidden;
     };
-    settings.set_dpi(192);
-    ASSERT_TRUE(resized_to(2)) << "the shown window did not grow with the text";
-    window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(wait_for_page(*window));
-    expect_whole_card(*window, 2);
-
-    request_close(settings_window_title);
-    ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
-    settings.set_dpi(120);
-    ASSERT_TRUE(resized_to(1.25)) << "the hidden window did not shrink with the text";
-    ASSERT_TRUE(m_host.activate(ready->item));
-    window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(wait_for_page(*window));
-    expect_whole_card(*window, 1.25);
+    Change const changes[] = {
+        { "up to 192 while shown", { 192 }, 2, false },
+        { "down to 120 while hidden", { 120 }, 1.25, true },
+        { "up to 144 while shown", { 144 }, 1.5, false },
+        { "down to 96 while shown", { 96 }, 1, false },
+        { "a quick run up while shown", { 120, 144, 168, 192 }, 2, false },
+        { "a quick run down while shown", { 168, 144, 120 }, 1.25, false },
+        { "a quick run up while hidden", { 144, 168 }, 1.75, true },
+        { "a quick run down while hidden", { 144, 120, 96 }, 1, true },
+    };
+    for (auto const& change : changes) {
+        SCOPED_TRACE(change.what);
+        if (change.hidden) {
+            request_close(settings_window_title);
+            ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+        }
+        for (double dpi : change.dpis)
+            settings.set_dpi(dpi);
+        if (change.hidden) {
+            EXPECT_TRUE(resized_to(change.zoom)) << "the hidden window";
+            ASSERT_TRUE(m_host.activate(ready->item));
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_shown_at(change.zoom));
+    }
     ASSERT_TRUE(quit(*ready));
 }

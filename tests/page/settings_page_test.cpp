@@ -64,6 +64,11 @@ TEST(SettingsPage, ShowsAHotkeyThatDoesNotWorkUntilItWorksAgain)
                            "Неподдерживаемая клавиша: Bogus. Доступна кнопка «Сделать скриншот».");
 }
 
+TEST(SettingsPage, ReadsTheSettingsAgainEachTimeTheWindowIsShown)
+{
+    expect_scenario_passes("readOnOpening");
+}
+
 TEST(SettingsPage, ShowsUpdatesInstallProgressAndFailuresInItsDialog)
 {
     expect_scenario_passes("updateDialog");

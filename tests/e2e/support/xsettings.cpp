@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,10 +20,14 @@ XSettings::XSettings(double dpi)
 
 XSettings::~XSettings() = default;
 
-// The setting is the resolution in 1024ths of a dot per inch.
+// The setting is the resolution in 1024ths of a dot per inch. The file is replaced whole: the
+// manager may read it for an earlier change while the next is being written.
 void XSettings::write(double dpi)
 {
-    std::ofstream(m_folder / "xsettingsd.conf") << "Xft/DPI " << std::lround(dpi * 1024) << "\n";
+    auto file = m_folder / "xsettingsd.conf";
+    auto next = m_folder / "xsettingsd.conf.next";
+    std::ofstream(next) << "Xft/DPI " << std::lround(dpi * 1024) << "\n";
+    std::filesystem::rename(next, file);
 }
 
 void XSettings::set_dpi(double dpi)

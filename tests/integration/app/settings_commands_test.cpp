@@ -4,6 +4,7 @@
 #include "app/services/services.h"
 #include "app/services/usage.h"
 #include "app/settings_load.h"
+#include "platform/autostart.h"
 #include "tests/integration/app/program_with_shortcuts.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/https_test_server.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -196,6 +198,74 @@ TEST_F(SaveSettings, ADamagedRegistryFileIsSetAsideAndTheSaveTellsOfIt)
     ASSERT_TRUE(save(record)->ok);
     EXPECT_EQ(state().shortcut_status_text.copy(), "");
     EXPECT_EQ(test::file_bytes(copies[0]), damaged);
+}
+
+// Start at login switched on in the page, then off with the desktop's own tools while the program
+// runs. A save of another setting leaves it as the desktop left it, whether the page has asked for
+// the settings since (as when its window is shown again) or still sends the flag it had; a save
+// that switches it on again puts the Run value and the entry in step.
+TEST_F(SaveSettings, ASaveOfAnotherSettingLeavesStartAtLoginAsTheDesktopLeftIt)
+{
+    auto entry = m_dir / "config/autostart/Quillmark.desktop";
+    struct Case {
+        char const* what;
+        std::function<void()> switch_off;
+    };
+    auto add_line = [&](std::string line) {
+        return [&, line] {
+            m_dir.write("config/autostart/Quillmark.desktop", test::file_bytes(entry) + line);
+        };
+    };
+    Case const cases[] = {
+        { "switched off", add_line("X-GNOME-Autostart-enabled=false\n") },
+        { "deleted", add_line("Hidden=true\n") },
+        { "removed", [&] { fs::remove(entry); } },
+    };
+    auto run_value = [&] {
+        auto registry = m_dir.read("user.reg");
+        return registry.find("\n\"Quillmark\"=") != std::string::npos;
+    };
+    auto given = [&] {
+        auto answer = std::make_shared<test::CallOutcome>();
+        auto invocation = test::make_call(app(), "settings", framework::Json::object(), answer);
+        quillmark::settings_command(invocation);
+        EXPECT_TRUE(answer->ok);
+        return answer->value.value("autostart", true);
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(m_old);
+        auto record = m_old;
+        record.autostart = true;
+        ASSERT_TRUE(save(record)->ok);
+        ASSERT_TRUE(platform::autostart_entry_enabled("Quillmark"));
+        c.switch_off();
+        auto const left = fs::exists(entry) ? std::optional(test::file_bytes(entry)) : std::nullopt;
+
+        // The page still has the flag on; the user picks another folder.
+        record.folder = (m_dir / "shots/other").string();
+        ASSERT_TRUE(save(record)->ok);
+        EXPECT_FALSE(platform::autostart_entry_enabled("Quillmark"));
+        EXPECT_EQ(fs::exists(entry) ? std::optional(test::file_bytes(entry)) : std::nullopt, left);
+        EXPECT_TRUE(run_value());
+
+        // The page asks again, and is given off.
+        EXPECT_FALSE(given());
+        EXPECT_FALSE(state().settings.copy().autostart);
+        record.autostart = false;
+        record.folder = (m_dir / "shots/third").string();
+        ASSERT_TRUE(save(record)->ok);
+        EXPECT_EQ(fs::exists(entry) ? std::optional(test::file_bytes(entry)) : std::nullopt, left);
+        EXPECT_TRUE(run_value());
+        EXPECT_FALSE(given());
+
+        // The user switches it on again in the page.
+        record.autostart = true;
+        ASSERT_TRUE(save(record)->ok);
+        EXPECT_TRUE(platform::autostart_entry_enabled("Quillmark"));
+        EXPECT_TRUE(run_value());
+        EXPECT_TRUE(given());
+    }
 }
 
 // Usage reports go to a server on loopback.

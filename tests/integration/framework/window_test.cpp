@@ -225,7 +225,119 @@ void run_emit_scenario()
                                            hidden_window("editor", "listen.html", 300, 200) }));
 }
 
+// Runs of font resolutions, each told to the screen at once, before the window can follow the
+// first (as while a desktop's scaling slider is dragged), and the window's size for the last.
+struct ResolutionRun {
+    std::vector<double> dpis;
+    int width, height;
+};
+constexpr int page_width = 440, page_height = 465;
+
+// The size the X server has for the window, and the one its page is laid out in.
+std::pair<std::tuple<int, int>, std::tuple<int, int>> window_sizes(GtkWindow* window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_geometry(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y, &width, &height);
+    auto* view = gtk_bin_get_child(GTK_BIN(window));
+    return { { width, height },
+             { gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view) } };
+}
+
+void tell_resolutions(App& app, std::vector<ResolutionRun> runs, std::size_t next);
+
+// Waits (a bounded poll) until the window has the run's size on the server and for its page, then
+// goes on with the next run.
+void wait_for_size(App& app, std::vector<ResolutionRun> runs, std::size_t run, int polls_left)
+{
+    auto* window = framework_test::find_gtk_window("test main");
+    std::tuple expected(runs[run].width, runs[run].height);
+    auto sizes = window_sizes(window);
+    if (gtk_widget_get_mapped(GTK_WIDGET(window)) && sizes.first == expected &&
+        sizes.second == expected) {
+        tell_resolutions(app, std::move(runs), run + 1);
+        return;
+    }
+    if (polls_left == 0) {
+        checks.equal(sizes.first, expected, "the window's size after run " + std::to_string(run));
+        checks.equal(sizes.second, expected, "its page's size after run " + std::to_string(run));
+        finish(app);
+        return;
+    }
+    auto poll = [&app, runs = std::move(runs), run, polls_left] mutable {
+        wait_for_size(app, std::move(runs), run, polls_left - 1);
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 20,
+        [](gpointer data) -> gboolean {
+            (*static_cast<UiTask*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new UiTask(std::move(poll)), [](gpointer data) { delete static_cast<UiTask*>(data); });
+}
+
+void tell_resolutions(App& app, std::vector<ResolutionRun> runs, std::size_t next)
+{
+    if (next == runs.size()) {
+        finish(app);
+        return;
+    }
+    // As the desktop's settings manager tells it: the toolkit sets the screen's resolution from
+    // this, and the engine zooms its pages by it.
+    for (double dpi : runs[next].dpis)
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", static_cast<int>(dpi * 1024),
+                     nullptr);
+    wait_for_size(app, std::move(runs), next, 250);
+}
+
+// The first run, a single change, finds the window shown.
+std::vector<ResolutionRun> resolution_runs()
+{
+    return {
+        { { 96 }, 440, 465 },
+        { { 144 }, 660, 698 },
+        { { 96 }, 440, 465 },
+        { { 120, 144, 168, 192 }, 880, 930 },
+        { { 168, 144, 120 }, 550, 582 },
+        { { 144, 96 }, 440, 465 },
+    };
+}
+
+// A shown window follows every change of the screen's font resolution to its page's size at the
+// last, growing and shrinking, whatever size the window had when the changes came.
+void run_resolution_scenario(bool resizable)
+{
+    framework_test::end_after_seconds(60, "the window's sizes for the resolutions");
+    Builder builder;
+    builder
+        .invoke_handler([](Invocation& invocation) {
+            auto const& command = invocation.command();
+            if (command != "listening" && command != "resized")
+                return false;
+            invocation.resolve(nullptr);
+            // The page has loaded: the window shows now.
+            if (command == "listening")
+                tell_resolutions(invocation.app(), resolution_runs(), 0);
+            return true;
+        })
+        .setup([](App& app) -> Result<> {
+            app.window("main")->show();
+            return {};
+        });
+    auto window = hidden_window("main", "listen.html", page_width, page_height);
+    window.resizable = resizable;
+    framework_test::run_app(builder, test_context({ window }));
+}
+
 } // namespace
+
+TEST(Window, AShownWindowTakesItsPagesSizeForTheLastOfQuickResolutionChanges)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool resizable : { false, true }) {
+        SCOPED_TRACE(resizable ? "resizable" : "fixed");
+        EXPECT_EXIT(run_resolution_scenario(resizable), testing::ExitedWithCode(0), "");
+    }
+}
 
 TEST(Window, ACloseRequestReachesTheHandlerWhichCanPreventIt)
 {

@@ -165,6 +165,55 @@ async function hotkeyStatus(t) {
   t.check(await t.remaining(), [], "calls besides the page's own at load");
 }
 
+// Each showing of the window ("settings-opened") reads the record again: start at login may have
+// been switched off or on with the desktop's own tools. Saves send what was read last, none is
+// built on an older record, and a showing during a save reads once the save has ended.
+async function readOnOpening(t) {
+  await loadedPage(t);
+  const reads = [
+    { autostart: true, what: "switched on meanwhile" },
+    { autostart: false, what: "switched off meanwhile" },
+  ];
+  let given = loaded;
+  for (const read of reads) {
+    given = { ...given, autostart: read.autostart };
+    await t.answer("settings", { ok: given });
+    await t.emit("settings-opened");
+    await t.call("settings", () => true, `settings when shown, ${read.what}`);
+    await t.until(() => $("autostart").checked === read.autostart, `the switch ${read.what}`);
+    $("telemetry").click();
+    const save = await t.call("save_settings", () => true, `the save after showing, ${read.what}`);
+    t.check(save.args.value, { ...given, telemetry: !given.telemetry }, `the record saved, ${read.what}`);
+    given = save.args.value;
+    await t.call("shortcut_status", () => true, `shortcut_status, ${read.what}`);
+    await t.settle();
+    t.check($("autostart").checked, read.autostart, `the switch after the save, ${read.what}`);
+  }
+
+  // Shown while a save is pending: the record is read once the save has ended.
+  await t.answer("save_settings", { hold: true });
+  $("telemetry").click();
+  const pending = await t.call("save_settings");
+  await t.answer("settings", { ok: { ...pending.args.value, autostart: true } });
+  await t.emit("settings-opened");
+  t.check(await t.remaining(), [], "calls while the save is pending");
+  await t.release("save_settings", { ok: null });
+  await t.call("shortcut_status", () => true, "shortcut_status after the pending save");
+  await t.call("settings", () => true, "settings after the pending save");
+  await t.until(() => $("autostart").checked, "the switch as read after the save");
+
+  // A save asked for while the record is read is dropped, and the switch shows what was read.
+  await t.answer("settings", { hold: true });
+  await t.emit("settings-opened");
+  await t.call("settings", () => true, "the held settings call");
+  $("autostart").click();
+  t.check(await t.remaining(), [], "calls while the record is read");
+  await t.release("settings", { ok: { ...pending.args.value, autostart: true } });
+  await t.settle();
+  t.check($("autostart").checked, true, "the switch as read, not as clicked meanwhile");
+  t.check(await t.remaining(), [], "calls after the read");
+}
+
 function dialogShown() {
   return {
     open: $("update-dialog").open,
@@ -252,4 +301,4 @@ async function wholeCardAtTextScale(t) {
   t.checkApart([$("update-heading"), $("update-notes"), $("update-status"), $("update-dialog").querySelector("footer")], "the update dialog's parts");
 }
 
-export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, hotkeyStatus, updateDialog, wholeCardAtTextScale };
+export const scenarios = { hotkeyCapture, keysThatDoNotSave, singlePendingSave, saveNotice, hotkeyStatus, readOnOpening, updateDialog, wholeCardAtTextScale };

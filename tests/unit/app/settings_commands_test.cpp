@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +45,47 @@ TEST_F(SettingsCommands, SettingsAnswersTheLiveRecord)
                                                 { "folder", "/live/shots" },
                                                 { "autostart", false },
                                                 { "telemetry", true } }));
+}
+
+// The desktop's own tools switch the autostart entry off or on, or delete it, while the program
+// runs: each answer has what the session would start now, and the live record keeps it.
+TEST_F(SettingsCommands, SettingsAnswersStartAtLoginAsTheSessionWouldStartItNow)
+{
+    std::string const entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/quillmark\n";
+    std::string const run_value =
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+        "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n";
+    struct Step {
+        char const* what;
+        std::optional<std::string> entry;
+        bool with_run_value;
+        bool autostart;
+    };
+    Step const steps[] = {
+        { "the Run value and its entry", entry, true, true },
+        { "the entry switched off", entry + "X-GNOME-Autostart-enabled=false\n", true, false },
+        { "switched on again", entry + "X-GNOME-Autostart-enabled=true\n", true, true },
+        { "the entry deleted", entry + "Hidden=true\n", true, false },
+        { "the entry file removed", std::nullopt, true, false },
+        { "the entry back", entry, true, true },
+        { "the entry without the Run value", entry, false, false },
+    };
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.what);
+        write_registry(step.with_run_value ? run_value : "");
+        fs::remove_all(m_dir / "config/autostart");
+        if (step.entry)
+            m_dir.write("config/autostart/Quillmark.desktop", *step.entry);
+        auto answer = call(quillmark::settings_command, "settings", framework::Json::object());
+        ASSERT_TRUE(answer->ok);
+        EXPECT_EQ(answer->value, (framework::Json { { "hotkey", "PrintScreen" },
+                                                    { "folder", "/live/shots" },
+                                                    { "autostart", step.autostart },
+                                                    { "telemetry", true } }));
+        auto live = m_live;
+        live.autostart = step.autostart;
+        EXPECT_EQ(m_app.program_state().settings.copy(), live);
+    }
 }
 
 TEST_F(SettingsCommands, SaveSettingsRefusesAnArgumentThatIsNoRecord)

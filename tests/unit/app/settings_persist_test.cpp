@@ -8,9 +8,13 @@
 #include "tests/unit/app/settings_store_fixture.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using quillmark::Settings;
+using enum quillmark::LoginStart;
 
 namespace {
 
@@ -32,7 +36,7 @@ TEST_F(SettingsStores, PersistedSettingsLoadBack)
              Settings { "F5", "/tab\there\nnew line", false, true },
          }) {
         SCOPED_TRACE(settings.hotkey + " " + settings.folder);
-        auto persisted = quillmark::persist_settings(settings);
+        auto persisted = quillmark::persist_settings(settings, Update);
         ASSERT_TRUE(persisted) << persisted.error();
         EXPECT_EQ(quillmark::load_settings(), settings);
         EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"),
@@ -43,7 +47,7 @@ TEST_F(SettingsStores, PersistedSettingsLoadBack)
 
 TEST_F(SettingsStores, WritesTheRegistryValuesAndTheAutostartEntry)
 {
-    auto persisted = quillmark::persist_settings({ "PageUp", "/shots", true, true });
+    auto persisted = quillmark::persist_settings({ "PageUp", "/shots", true, true }, Update);
     ASSERT_TRUE(persisted) << persisted.error();
     auto program = own_path();
     std::string quoted_program;
@@ -73,52 +77,74 @@ TEST_F(SettingsStores, WritesTheRegistryValuesAndTheAutostartEntry)
 
 TEST_F(SettingsStores, SwitchingAutostartOffRemovesTheValueAndTheEntry)
 {
-    ASSERT_TRUE(
-        quillmark::persist_settings({ "PageUp", "/shots", false, false })); // no Run value yet
-    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", true, false }));
+    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", false, false },
+                                            Update)); // no Run value yet
+    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", true, false }, Update));
     ASSERT_TRUE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
-    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", false, false }));
+    ASSERT_TRUE(quillmark::persist_settings({ "PageUp", "/shots", false, false }, Update));
     EXPECT_FALSE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
     EXPECT_EQ(m_dir.read("user.reg").find("\"Quillmark\"="), std::string::npos);
 }
 
-TEST_F(SettingsStores, ASavePutsTheRunValueAndTheEntryInStep)
+// Start at login as a save may find it: the Run value, the user's entry and one in the system's
+// config folder, as the program, the setup program or the desktop's own tools left them.
+struct LoginStartCase {
+    char const* what;
+    bool with_run_value;
+    std::optional<std::string> user_entry, system_entry;
+};
+
+constexpr std::string_view run_value =
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+    "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n";
+
+std::vector<LoginStartCase> login_start_cases()
 {
-    constexpr std::string_view run_value =
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-        "\"Quillmark\"=\"\\\"/usr/bin/quillmark\\\" --tray\"\n";
-    constexpr std::string_view entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/q\n";
-    struct Case {
-        char const* what;
-        bool with_run_value;
-        // The user's entry, and one in the system's config folder.
-        std::optional<std::string> user_entry, system_entry;
-    };
+    std::string const entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/q\n";
     using std::nullopt;
-    Case const cases[] = {
+    return {
         { "nothing", false, nullopt, nullopt },
-        { "the value and its entry", true, std::string(entry), nullopt },
+        { "the value and its entry", true, entry, nullopt },
         { "the value without an entry", true, nullopt, nullopt },
-        { "the entry without the value", false, std::string(entry), nullopt },
-        { "the entry deleted by the desktop", true, std::string(entry) + "Hidden=true\n", nullopt },
-        { "the entry switched off", true, std::string(entry) + "X-GNOME-Autostart-enabled=false\n",
-          nullopt },
-        { "the system's entry", false, nullopt, std::string(entry) },
+        { "the entry without the value", false, entry, nullopt },
+        { "the entry deleted by the desktop", true, entry + "Hidden=true\n", nullopt },
+        { "the entry switched off", true, entry + "X-GNOME-Autostart-enabled=false\n", nullopt },
+        { "the system's entry", false, nullopt, entry },
         { "the system's entry hidden by the user's", true, "[Desktop Entry]\nHidden=true\n",
-          std::string(entry) },
+          entry },
     };
-    for (auto const& c : cases) {
+}
+
+// What the case's stores hold, as the fixture's files.
+class LoginStartStores : public SettingsStores {
+  protected:
+    void prepare(LoginStartCase const& c)
+    {
+        write_registry(c.with_run_value ? run_value : "");
+        fs::remove_all(m_dir / "config/autostart");
+        fs::remove_all(m_dir / "xdg/autostart");
+        if (c.user_entry)
+            m_dir.write("config/autostart/Quillmark.desktop", *c.user_entry);
+        if (c.system_entry)
+            m_dir.write("xdg/autostart/Quillmark.desktop", *c.system_entry);
+    }
+
+    std::optional<std::string> user_entry() const
+    {
+        if (!fs::exists(m_dir / "config/autostart/Quillmark.desktop"))
+            return std::nullopt;
+        return m_dir.read("config/autostart/Quillmark.desktop");
+    }
+};
+
+TEST_F(LoginStartStores, ASavePutsTheRunValueAndTheEntryInStep)
+{
+    for (auto const& c : login_start_cases()) {
         for (bool autostart : { false, true }) {
             SCOPED_TRACE(std::string(c.what) + (autostart ? ", saved on" : ", saved off"));
-            write_registry(c.with_run_value ? run_value : "");
-            fs::remove_all(m_dir / "config/autostart");
-            fs::remove_all(m_dir / "xdg/autostart");
-            if (c.user_entry)
-                m_dir.write("config/autostart/Quillmark.desktop", *c.user_entry);
-            if (c.system_entry)
-                m_dir.write("xdg/autostart/Quillmark.desktop", *c.system_entry);
-
-            auto persisted = quillmark::persist_settings({ "PageUp", "/shots", autostart, false });
+            prepare(c);
+            auto persisted =
+                quillmark::persist_settings({ "PageUp", "/shots", autostart, false }, Update);
             ASSERT_TRUE(persisted) << persisted.error();
             // What the switch shows at the next start is what the session will start.
             EXPECT_EQ(quillmark::load_settings().autostart, autostart);
@@ -127,11 +153,57 @@ TEST_F(SettingsStores, ASavePutsTheRunValueAndTheEntryInStep)
     }
 }
 
+TEST_F(LoginStartStores, ASaveThatKeepsStartAtLoginLeavesTheRunValueAndTheEntryAsTheyAre)
+{
+    for (auto const& c : login_start_cases()) {
+        for (bool autostart : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (autostart ? ", saved on" : ", saved off"));
+            prepare(c);
+            bool const started = platform::autostart_entry_enabled("Quillmark");
+            Settings const record { "PageUp", "/shots", autostart, true };
+            auto persisted = quillmark::persist_settings(record, Keep);
+            ASSERT_TRUE(persisted) << persisted.error();
+            EXPECT_EQ(user_entry(), c.user_entry);
+            auto registry = m_dir.read("user.reg");
+            EXPECT_EQ(registry.find(run_value) != std::string::npos, c.with_run_value) << registry;
+            EXPECT_EQ(platform::autostart_entry_enabled("Quillmark"), started);
+            // The other stores have the record.
+            EXPECT_EQ(m_dir.read("data/Quillmark/settings.json"),
+                      quillmark::settings_to_json(record));
+            auto loaded = quillmark::load_settings();
+            EXPECT_EQ(loaded.hotkey, "PageUp");
+            EXPECT_TRUE(loaded.telemetry);
+            EXPECT_EQ(loaded.autostart, c.with_run_value && started);
+        }
+    }
+}
+
+// Start at login is written last: a save that fails before it leaves the session starting the
+// program as the page still shows it, the old flag.
+TEST_F(LoginStartStores, ASaveThatFailsLeavesStartAtLoginAsItWas)
+{
+    auto const cases = login_start_cases();
+    for (auto const& c : { cases[0], cases[1] }) {
+        SCOPED_TRACE(c.what);
+        prepare(c);
+        fs::remove_all(m_dir / "data");
+        fs::create_directories(m_dir / "data/Quillmark/settings.json");
+        bool const was_on = quillmark::autostart_now();
+        auto persisted = quillmark::persist_settings({ "PageUp", "/shots", !was_on, true }, Update);
+        ASSERT_FALSE(persisted);
+        EXPECT_EQ(persisted.error(), "Is a directory (os error 21)");
+        EXPECT_EQ(user_entry(), c.user_entry);
+        EXPECT_EQ(quillmark::autostart_now(), was_on);
+        // The registry values before the file are written, for the next start.
+        EXPECT_EQ(quillmark::load_settings().hotkey, "PageUp");
+    }
+}
+
 TEST_F(SettingsStores, SetsADamagedRegistryFileAsideAndWritesEveryStore)
 {
     m_dir.write("user.reg", "not a registry file");
     Settings const record { "PageUp", "/shots", true, true };
-    auto persisted = quillmark::persist_settings(record);
+    auto persisted = quillmark::persist_settings(record, Update);
     ASSERT_TRUE(persisted) << persisted.error();
     EXPECT_EQ(quillmark::load_settings(), record);
     EXPECT_TRUE(fs::exists(m_dir / "config/autostart/Quillmark.desktop"));
@@ -159,7 +231,7 @@ TEST_F(SettingsStores, KeepsTheRegistryValuesWhenTheFileCannotBeWritten)
         fs::remove_all(m_dir / "data");
         fs::remove(m_dir / "user.reg");
         c.prepare();
-        auto persisted = quillmark::persist_settings({ "PageUp", "/shots", false, true });
+        auto persisted = quillmark::persist_settings({ "PageUp", "/shots", false, true }, Update);
         ASSERT_FALSE(persisted);
         EXPECT_EQ(persisted.error(), c.error);
         // The next start takes hotkey, folder and telemetry from the registry values.
