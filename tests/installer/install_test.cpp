@@ -219,12 +219,17 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
         { desktop_entry(), "Exec=\"/opt/Quillmark/quillmark-old\" --tray \"a b\"",
           "Exec=/opt/Quillmark/quillmark --tray \"a b\"" },
     };
+    // Each also names the program as its TryExec and starts it from an action of its own.
+    std::string const old_lines = "TryExec=/opt/Quillmark/quillmark-old\n\n[Desktop Action tray]\n"
+                                  "Name=Tray\nExec=/opt/Quillmark/quillmark-old --tray\n";
+    std::string const new_lines = "TryExec=/opt/Quillmark/quillmark\n\n[Desktop Action tray]\n"
+                                  "Name=Tray\nExec=/opt/Quillmark/quillmark --tray\n";
     for (auto const& launcher : launchers) {
         auto text = content(launcher.entry);
         auto exec = text.find("Exec=/opt/Quillmark/quillmark\n");
         ASSERT_NE(exec, std::string::npos);
         text.replace(exec, 29, launcher.exec_before + "\n");
-        std::ofstream(launcher.entry) << text;
+        std::ofstream(launcher.entry) << text << old_lines;
     }
     // Any other file in the folder is not the package's business.
     std::ofstream("/opt/Quillmark/notes.txt") << "mine";
@@ -237,7 +242,8 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
     for (auto const& launcher : launchers) {
         auto text = content(launcher.entry);
         EXPECT_NE(text.find("\n" + launcher.exec_after + "\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n"), std::string::npos)
+        EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n" + new_lines),
+                  std::string::npos)
             << text;
     }
     EXPECT_FALSE(std::filesystem::exists(menu_entry())) << "no second launcher";
