@@ -71,7 +71,7 @@ int run_package(CommandLine const& command_line, Payload const& payload, Desktop
     auto const& modes = command_line.modes;
     InstallChoices choices;
     if (command_line.install_folder) {
-        if (!platform::is_separate_folder_path(*command_line.install_folder))
+        if (!platform::is_separate_folder(*command_line.install_folder))
             return failed(invalid_folder_text(*command_line.install_folder), modes.kind);
         choices.install_folder = *command_line.install_folder;
     } else {
@@ -111,7 +111,7 @@ int run_uninstaller(CommandLine const& command_line, std::string const& own_path
                     DesktopUser const& user)
 {
     auto folder = command_line.run_in_place_folder.value_or(platform::parent_folder(own_path));
-    if (!platform::is_separate_folder_path(folder))
+    if (!platform::is_separate_folder(folder))
         return failed(invalid_folder_text(folder), command_line.modes.kind);
     UninstallRun run { .modes = command_line.modes, .install_folder = folder, .user = user };
     if (run.modes.kind != RunKind::Silent)

@@ -65,7 +65,7 @@ void FolderPage::shown()
 bool FolderPage::leave()
 {
     auto const text = std::string(gtk_entry_get_text(GTK_ENTRY(m_field)));
-    if (!platform::is_separate_folder_path(text))
+    if (!platform::is_separate_folder(text))
         return false;
     m_folder = normalized_install_folder(text);
     return true;
@@ -82,7 +82,7 @@ void FolderPage::browse()
 void FolderPage::update_space()
 {
     std::string const folder = gtk_entry_get_text(GTK_ENTRY(m_field));
-    bool const valid = platform::is_separate_folder_path(folder);
+    bool const valid = platform::is_separate_folder(folder);
     auto const available = valid ? available_kilobytes(folder) : std::nullopt;
     gtk_label_set_text(GTK_LABEL(m_available),
                        available ? available_space_line(*available).c_str() : "");

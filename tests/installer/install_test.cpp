@@ -300,6 +300,12 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
         { package_path(),
           { "/S", "/D=/opt/a\nb" },
           "Папка установки указана неверно: \"/opt/a\nb\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/a\tb" },
+          "Папка установки указана неверно: \"/opt/a\tb\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/a\x01" "b" },
+          "Папка установки указана неверно: \"/opt/a\x01" "b\"\n" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.program.string() + " " + testing::PrintToString(c.arguments));
@@ -321,8 +327,13 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
         ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
     } writable_again;
 
-    for (std::string folder : { "/", "//", "/.", "/./", "/.//.", "/..", "/../opt", "/opt/..",
-                                "/opt/../Quillmark", "/opt/Quillmark/.." }) {
+    // Links that lead to the root under other names.
+    std::filesystem::create_directory_symlink("/", "/mnt/to-root");
+    std::filesystem::create_directory_symlink("/proc/self/root", "/mnt/to-own-root");
+    for (std::string folder :
+         { "/", "//", "/.", "/./", "/.//.", "/..", "/../opt", "/opt/..", "/opt/../Quillmark",
+           "/opt/Quillmark/..", "/proc/self/root", "/proc/self/root/", "/proc/self/root/.",
+           "/mnt/to-root", "/mnt/to-root//.", "/mnt/to-own-root" }) {
         SCOPED_TRACE(folder);
         auto done = install({ "/S", "/D=" + folder });
         EXPECT_EQ(done.exit_code, 2);
@@ -331,17 +342,67 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
         EXPECT_FALSE(std::filesystem::exists(machine_registry()));
     }
 
-    // A "." segment that leaves a folder below the root is no reason to refuse it.
+    // A "." segment or a link that leaves a folder below the root is no reason to refuse it.
+    auto linked = install({ "/S", "/NS", "/D=/mnt/to-root/opt/Linked" });
+    ASSERT_EQ(linked.exit_code, 0) << linked.errors;
+    EXPECT_EQ(content("/opt/Linked/quillmark"), content(packed_main_program()));
     auto done = install({ "/S", "/NS", "/D=/opt/./Quillmark" });
     ASSERT_EQ(done.exit_code, 0) << done.errors;
     EXPECT_EQ(content("/opt/Quillmark/quillmark"), content(packed_main_program()));
     // Nor does the uninstaller take such a folder to remove the program from.
-    for (std::string folder : { "/.", "/.//.", "/opt/Quillmark/.." }) {
+    for (std::string folder : { "/.", "/.//.", "/opt/Quillmark/..", "/proc/self/root",
+                                "/mnt/to-root" }) {
         SCOPED_TRACE(folder);
         auto refused = run("/opt/Quillmark/uninstall", { "/S", "_?=" + folder });
         EXPECT_EQ(refused.exit_code, 2);
         EXPECT_EQ(refused.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
         EXPECT_TRUE(std::filesystem::exists("/opt/Quillmark/quillmark"));
+    }
+}
+
+TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOwn)
+{
+    // The machine's own root stays read-only for this test: a folder taken for the root would
+    // otherwise be written to.
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    struct WritableAgain {
+        ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
+    } writable_again;
+    std::filesystem::create_directory_symlink("/", "/mnt/to-root");
+
+    struct Case {
+        std::string registered;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        { "/.", { "/S" } },
+        { "/.", { "/S", "/UPDATE" } },
+        { "/opt/..", { "/S" } },
+        { "/opt/..", { "/S", "/UPDATE" } },
+        { "/", { "/S", "/NS" } },
+        { "//", { "/S", "/UPDATE" } },
+        { "/proc/self/root", { "/S" } },
+        { "/proc/self/root/.", { "/S", "/UPDATE" } },
+        { "/mnt/to-root", { "/S", "/UPDATE" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.registered + " " + testing::PrintToString(c.arguments));
+        std::filesystem::remove_all("/opt/Quillmark");
+        auto key = platform::create_registry_key(platform::RegistryRoot::LocalMachine,
+                                                 "Software\\tessaranvik\\Quillmark",
+                                                 platform::RegistryAccess::Full);
+        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(key->set_value("", platform::registry_text_value(c.registered)));
+
+        auto done = install(c.arguments);
+        EXPECT_EQ(done.exit_code, 0) << done.errors;
+        if (done.exit_code != 0)
+            continue;
+        EXPECT_TRUE(content("/opt/Quillmark/quillmark") == content(packed_main_program()));
+        EXPECT_EQ(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark"),
+                  std::vector<std::string> { "@=\"/opt/Quillmark\"" });
+        EXPECT_EQ(registry_section(machine_registry(), uninstall_key),
+                  expected_uninstall_entry("/opt/Quillmark"));
     }
 }
 
