@@ -46,6 +46,21 @@ constexpr char const* uninstall_key =
 
 class SilentInstall : public Sandbox {};
 
+// The machine's own root, read-only while this lives (when it could be made so): a folder taken
+// for the root would otherwise be written to.
+struct ReadOnlyRoot {
+    ReadOnlyRoot() = default;
+    ReadOnlyRoot(ReadOnlyRoot const&) = delete;
+    ReadOnlyRoot& operator=(ReadOnlyRoot const&) = delete;
+    ~ReadOnlyRoot()
+    {
+        if (made)
+            ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
+    }
+
+    bool const made = ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+};
+
 } // namespace
 
 TEST_F(SilentInstall, WritesTheProgramTheRegistryValuesInOrderAndTheLaunchers)
@@ -320,12 +335,8 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
 
 TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDotSegments)
 {
-    // The machine's own root stays read-only for this test: a folder taken for the root would
-    // otherwise be written to.
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-    struct WritableAgain {
-        ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
-    } writable_again;
+    ReadOnlyRoot read_only;
+    ASSERT_TRUE(read_only.made);
 
     // Links that lead to the root under other names.
     std::filesystem::create_directory_symlink("/", "/mnt/to-root");
@@ -362,12 +373,8 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
 
 TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOwn)
 {
-    // The machine's own root stays read-only for this test: a folder taken for the root would
-    // otherwise be written to.
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-    struct WritableAgain {
-        ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
-    } writable_again;
+    ReadOnlyRoot read_only;
+    ASSERT_TRUE(read_only.made);
     std::filesystem::create_directory_symlink("/", "/mnt/to-root");
 
     struct Case {

@@ -264,6 +264,19 @@ class Wizard : public Sandbox {
         EXPECT_EQ(package.wait_for_exit(), 0) << package.standard_error();
     }
 
+    // Starts the package as pkexec starts it for the desktop user nobody (as_asked_by_nobody),
+    // whose session is the test's and to whom the home is given; root's home and temporary
+    // folder are the test's own.
+    e2e::Program& start_as_pkexec_for_nobody()
+    {
+        hand_home_to(nobody);
+        make_roots_folders();
+        // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
+        return start("/usr/bin/setpriv",
+                     as_asked_by_nobody({}, elevated_environment(nobody, root_home, root_temporary)),
+                     { { "XDG_CONFIG_DIRS", (home() / ".config").string() } });
+    }
+
     // A root's home and temporary folder of the test's own, open to root only.
     static void make_roots_folders()
     {
@@ -592,14 +605,7 @@ TEST_F(Wizard, AnElevatedWizardsFolderDialogsOfferTheDesktopUsersHomeAndFolders)
     std::ofstream(home() / ".config/user-dirs.dirs")
         << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Work Desk\"\n";
     std::filesystem::create_directories(home() / "Work Desk");
-    hand_home_to(nobody);
-    make_roots_folders();
-    test::ScopedEnv session;
-    // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
-    session.set("XDG_CONFIG_DIRS", (home() / ".config").string());
-    auto& package = start("/usr/bin/setpriv",
-                          as_asked_by_nobody({}, elevated_environment(nobody, root_home,
-                                                                      root_temporary)));
+    auto& package = start_as_pkexec_for_nobody();
     auto window = shown(install_title, "welcome");
     ASSERT_TRUE(window);
     press_and_wait(*window, "Return");
@@ -648,13 +654,7 @@ TEST_F(Wizard, AnElevatedWizardsFolderDialogsOfferTheDesktopUsersHomeAndFolders)
 
 TEST_F(Wizard, AnElevatedWizardTakesNoFolderInItsPrivatePlaceAsEitherFolder)
 {
-    hand_home_to(nobody);
-    make_roots_folders();
-    test::ScopedEnv session;
-    session.set("XDG_CONFIG_DIRS", (home() / ".config").string());
-    auto& package = start("/usr/bin/setpriv",
-                          as_asked_by_nobody({}, elevated_environment(nobody, root_home,
-                                                                      root_temporary)));
+    auto& package = start_as_pkexec_for_nobody();
     auto window = shown(install_title, "welcome");
     ASSERT_TRUE(window);
     auto place = private_place_in(root_temporary);
