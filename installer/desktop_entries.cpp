@@ -107,7 +107,8 @@ std::vector<KeyLine> key_lines(std::string_view content)
             line.remove_suffix(1);
         if (line.starts_with('[')) {
             auto close = line.find(']');
-            group = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
+            group =
+                close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
         } else if (auto key_end = line.find_first_of(" ="); key_end != std::string_view::npos) {
             auto equals = line.find_first_not_of(' ', key_end);
             if (equals != std::string_view::npos && line[equals] == '=')
@@ -271,9 +272,9 @@ void update_launchers(LauncherPlaces const& launchers, bool may_create)
     bool pointed = false;
     for (auto const& place : launchers.places) {
         if (desktop_entry_program(place) == launchers.old_program)
-            pointed = point_at(place, launchers.old_program, launchers.new_program,
-                               launchers.mode) ||
-                      pointed;
+            pointed =
+                point_at(place, launchers.old_program, launchers.new_program, launchers.mode) ||
+                pointed;
     }
     if (pointed || !may_create || launchers.places.empty())
         return;

@@ -39,8 +39,7 @@ void show_failure(std::string const& text)
         wizard::show_message(nullptr, text, wizard::MessageIcon::Exclamation);
 }
 
-ExitCode show_install_windows(InstallRun& run, InstallChoices choices,
-                              TargetFolders const& folders)
+ExitCode show_install_windows(InstallRun& run, InstallChoices choices, TargetFolders const& folders)
 {
     if (!open_display())
         return ExitCode::Aborted;

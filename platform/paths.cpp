@@ -76,9 +76,8 @@ bool lies_in_folder(std::string_view path, std::string_view folder)
     if (folder.empty())
         return false;
     auto resolved = resolved_path(path);
-    return resolved == folder ||
-           (resolved.starts_with(folder) &&
-            (folder.ends_with('/') || resolved[folder.size()] == '/'));
+    return resolved == folder || (resolved.starts_with(folder) &&
+                                  (folder.ends_with('/') || resolved[folder.size()] == '/'));
 }
 
 std::string join_path(std::string_view folder, std::string_view name)

@@ -11,9 +11,8 @@ namespace installer::wizard {
 FolderPage::FolderPage(WizardFrame& frame, std::string& folder, std::uint64_t required_kilobytes,
                        TargetFolders const& folders)
     : m_frame(frame), m_folder(folder), m_required_kilobytes(required_kilobytes),
-      m_folders(folders),
-      m_widget(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), m_field(gtk_entry_new()),
-      m_available(new_text_label({}))
+      m_folders(folders), m_widget(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      m_field(gtk_entry_new()), m_available(new_text_label({}))
 {
     auto const& units = frame.units();
     GtkBox* page = GTK_BOX(m_widget);

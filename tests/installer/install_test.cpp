@@ -58,7 +58,8 @@ struct ReadOnlyRoot {
             ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
     }
 
-    bool const made = ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    bool const made =
+        ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 };
 
 } // namespace
@@ -319,8 +320,8 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
           { "/S", "/D=/opt/a\tb" },
           "Папка установки указана неверно: \"/opt/a\tb\"\n" },
         { package_path(),
-          { "/S", "/D=/opt/a\x01" "b" },
-          "Папка установки указана неверно: \"/opt/a\x01" "b\"\n" },
+          { "/S", "/D=/opt/a\001b" },
+          "Папка установки указана неверно: \"/opt/a\001b\"\n" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.program.string() + " " + testing::PrintToString(c.arguments));
@@ -361,8 +362,8 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
     ASSERT_EQ(done.exit_code, 0) << done.errors;
     EXPECT_EQ(content("/opt/Quillmark/quillmark"), content(packed_main_program()));
     // Nor does the uninstaller take such a folder to remove the program from.
-    for (std::string folder : { "/.", "/.//.", "/opt/Quillmark/..", "/proc/self/root",
-                                "/mnt/to-root" }) {
+    for (std::string folder :
+         { "/.", "/.//.", "/opt/Quillmark/..", "/proc/self/root", "/mnt/to-root" }) {
         SCOPED_TRACE(folder);
         auto refused = run("/opt/Quillmark/uninstall", { "/S", "_?=" + folder });
         EXPECT_EQ(refused.exit_code, 2);

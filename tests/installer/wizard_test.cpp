@@ -272,9 +272,10 @@ class Wizard : public Sandbox {
         hand_home_to(nobody);
         make_roots_folders();
         // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
-        return start("/usr/bin/setpriv",
-                     as_asked_by_nobody({}, elevated_environment(nobody, root_home, root_temporary)),
-                     { { "XDG_CONFIG_DIRS", (home() / ".config").string() } });
+        return start(
+            "/usr/bin/setpriv",
+            as_asked_by_nobody({}, elevated_environment(nobody, root_home, root_temporary)),
+            { { "XDG_CONFIG_DIRS", (home() / ".config").string() } });
     }
 
     // A root's home and temporary folder of the test's own, open to root only.
@@ -632,8 +633,8 @@ TEST_F(Wizard, AnElevatedWizardsFolderDialogsOfferTheDesktopUsersHomeAndFolders)
     ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_TRUE(std::filesystem::exists(home() / "Quillmark/quillmark"));
-    auto entry = registry_section(machine_registry(),
-                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark");
+    auto entry = registry_section(
+        machine_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark");
     EXPECT_NE(std::ranges::find(entry, "\"InstallLocation\"=\"\\\"/mnt/home/Quillmark\\\"\""),
               entry.end())
         << testing::PrintToString(entry);

@@ -78,8 +78,8 @@ TEST(DesktopEntries, PointingAtTheNewProgramAlsoChangesItsTryExecAndTheActionsTh
           "/opt/Q/quillmark",
           "[Desktop Entry]\nTryExec =  /opt/Q/quillmark-old \t\nExec=/opt/Q/quillmark-old\n",
           "[Desktop Entry]\nTryExec =  /opt/Q/quillmark \t\nExec=/opt/Q/quillmark\n" },
-        { "a TryExec naming another program", "/opt/Q/quillmark",
-          main + "TryExec=/usr/bin/true\n", pointed + "TryExec=/usr/bin/true\n" },
+        { "a TryExec naming another program", "/opt/Q/quillmark", main + "TryExec=/usr/bin/true\n",
+          pointed + "TryExec=/usr/bin/true\n" },
         { "actions that start the old program, quoted or not", "/opt/Q/quillmark",
           main + "Actions=capture;tray;\n\n[Desktop Action capture]\nName=Capture\n"
                  "Exec=\"/opt/Q/quillmark-old\" --capture \"a b\" %f\n\n[Desktop Action tray]\n"

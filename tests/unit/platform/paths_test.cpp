@@ -53,7 +53,7 @@ TEST(Paths, ASeparateFolderIsAFullPathBelowTheRootWithoutQuotesOrControlCharacte
         { "/opt/a\tb", false },
         { "/opt/\x01", false },
         { "/opt/\x1f", false },
-        { "/opt/a\x7f" "b", false },
+        { "/opt/a\177b", false },
         { "/opt/a\u0085b", false },
         { "/opt/a\u009fb", false },
         { "/opt/\u00a0", true },

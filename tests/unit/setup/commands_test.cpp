@@ -142,12 +142,9 @@ TEST_F(SetupCommands, RefusesFoldersWithControlCharactersAsThePageSendsThem)
     };
     // JSON escapes, as the page's JSON carries what a field or a script put there.
     Case const cases[] = {
-        { "install", install + "\\u0000/x" },
-        { "install", install + "\\u0001" },
-        { "install", install + "\\t" },
-        { "install", install + "\\u007f" },
-        { "folder", shots + "\\u0000" },
-        { "folder", shots + "\\u009f" },
+        { "install", install + "\\u0000/x" }, { "install", install + "\\u0001" },
+        { "install", install + "\\t" },       { "install", install + "\\u007f" },
+        { "folder", shots + "\\u0000" },      { "folder", shots + "\\u009f" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.key + ": " + c.escaped);
