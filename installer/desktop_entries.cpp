@@ -7,6 +7,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,33 +81,97 @@ ExecWord first_exec_word(std::string_view exec)
     return first;
 }
 
-struct ExecLine {
+// A "key=value" line of an entry file, in the group it stands in.
+struct KeyLine {
+    std::string_view group;
+    std::string_view key;
     // Where the value begins in the file, as written.
     std::size_t value_begin = 0;
     ResolvedValue value;
 };
 
-// The Exec line of the [Desktop Entry] group.
-std::optional<ExecLine> exec_line(std::string_view content)
+// The file's key lines in their order. A line ends at its line feed, and a carriage return
+// before that belongs to the line break, as the desktop's own readers take it; blanks may stand
+// between a key and its "=".
+std::vector<KeyLine> key_lines(std::string_view content)
 {
-    bool in_main_group = false;
+    std::vector<KeyLine> lines;
+    std::string_view group;
     std::size_t begin = 0;
     while (begin < content.size()) {
         auto end = content.find('\n', begin);
         if (end == std::string_view::npos)
             end = content.size();
         auto line = content.substr(begin, end - begin);
-        if (line.starts_with('['))
-            in_main_group = line.starts_with("[Desktop Entry]");
-        else if (in_main_group && line.starts_with("Exec")) {
-            auto rest = line.substr(4);
-            auto equals = rest.find_first_not_of(' ');
-            if (equals != std::string_view::npos && rest[equals] == '=')
-                return ExecLine { begin + 4 + equals + 1, resolved_value(rest.substr(equals + 1)) };
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with('[')) {
+            auto close = line.find(']');
+            group =
+                close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
+        } else if (auto key_end = line.find_first_of(" ="); key_end != std::string_view::npos) {
+            auto equals = line.find_first_not_of(' ', key_end);
+            if (equals != std::string_view::npos && line[equals] == '=')
+                lines.push_back({ .group = group,
+                                  .key = line.substr(0, key_end),
+                                  .value_begin = begin + equals + 1,
+                                  .value = resolved_value(line.substr(equals + 1)) });
         }
         begin = end + 1;
     }
+    return lines;
+}
+
+constexpr std::string_view main_group = "Desktop Entry";
+
+// The Exec line of the [Desktop Entry] group.
+std::optional<KeyLine> exec_line(std::string_view content)
+{
+    for (auto& line : key_lines(content))
+        if (line.group == main_group && line.key == "Exec")
+            return std::move(line);
     return std::nullopt;
+}
+
+// A stretch of the file, as written, and what takes its place.
+struct Replacement {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
+// Where a line's value holds old_program, and the new program's text for that stretch: the first
+// word of an Exec value (written as an Exec word), or a whole TryExec value but its surrounding
+// blanks (written as a string). The program in the main group and in the action groups alike:
+// each starts the old program while it is there.
+std::optional<Replacement> program_stretch(KeyLine const& line, std::string const& old_program,
+                                           std::string const& new_program)
+{
+    if (line.group != main_group && !line.group.starts_with("Desktop Action "))
+        return std::nullopt;
+    auto const& text = line.value.text;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string replacement;
+    if (line.key == "Exec") {
+        auto program = first_exec_word(text);
+        if (program.word != old_program)
+            return std::nullopt;
+        begin = program.begin;
+        end = program.end;
+        replacement = platform::desktop_exec_value({ new_program });
+    } else if (line.key == "TryExec" && line.group == main_group) {
+        begin = std::min(text.find_first_not_of(" \t"), text.size());
+        end = text.find_last_not_of(" \t") + 1;
+        if (begin >= end || std::string_view(text).substr(begin, end - begin) != old_program)
+            return std::nullopt;
+        replacement = platform::desktop_string_value(new_program);
+    } else {
+        return std::nullopt;
+    }
+    return Replacement { .begin = line.value_begin + line.value.written_at[begin],
+                         .end = line.value_begin + line.value.written_at[end],
+                         .text = std::move(replacement) };
 }
 
 void mark_trusted(std::string const& path)
@@ -128,22 +193,31 @@ Result<> write_entry_file(std::string const& path, std::string const& content, E
     return {};
 }
 
-// Points the entry's Exec value at new_program: only its first word, the program, is written
-// anew; the arguments and field codes after it stay as they were written, and so does every
-// other line.
-bool point_at(std::string const& path, std::string const& new_program, EntryMode mode)
+// Points the entry at new_program from old_program: the program word of each Exec value that
+// starts the old program, in the main group and the action groups, and a TryExec that names it,
+// are written anew; the arguments and field codes after a program stay as they were written, and
+// so does every other line and byte.
+bool point_at(std::string const& path, std::string const& old_program,
+              std::string const& new_program, EntryMode mode)
 {
     auto content = platform::read_file(path);
     if (!content)
         return false;
-    auto exec = exec_line(*content);
-    if (!exec)
+    std::string updated;
+    std::size_t copied = 0;
+    bool changed = false;
+    for (auto const& line : key_lines(*content)) {
+        auto stretch = program_stretch(line, old_program, new_program);
+        if (!stretch)
+            continue;
+        updated += content->substr(copied, stretch->begin - copied);
+        updated += stretch->text;
+        copied = stretch->end;
+        changed = true;
+    }
+    if (!changed)
         return false;
-    auto program = first_exec_word(exec->value.text);
-    auto begin = exec->value_begin + exec->value.written_at[program.begin];
-    auto end = exec->value_begin + exec->value.written_at[program.end];
-    auto updated = content->substr(0, begin) + platform::desktop_exec_value({ new_program }) +
-                   content->substr(end);
+    updated += content->substr(copied);
     return write_entry_file(path, updated, mode).has_value();
 }
 
@@ -198,7 +272,9 @@ void update_launchers(LauncherPlaces const& launchers, bool may_create)
     bool pointed = false;
     for (auto const& place : launchers.places) {
         if (desktop_entry_program(place) == launchers.old_program)
-            pointed = point_at(place, launchers.new_program, launchers.mode) || pointed;
+            pointed =
+                point_at(place, launchers.old_program, launchers.new_program, launchers.mode) ||
+                pointed;
     }
     if (pointed || !may_create || launchers.places.empty())
         return;

@@ -27,8 +27,10 @@ Result<> write_desktop_entry(std::string const& path, std::string const& program
 
 // The launcher routine of an install over the given places, in order. An entry at one of them
 // that starts old_program is pointed at new_program: the program in its Exec value is replaced,
-// the arguments and field codes after it and every other key stay as written. When that
-// happened anywhere, the routine ends. Otherwise, when may_create, a new entry is written at the
+// and so is the program of each of its actions' Exec values that starts old_program and a
+// TryExec that names it (the desktop hides a launcher whose TryExec is gone); the arguments and
+// field codes after a program and every other byte stay as written. When that happened
+// anywhere, the routine ends. Otherwise, when may_create, a new entry is written at the
 // last place. Failures are not reported: a launcher is not worth failing an install for.
 struct LauncherPlaces {
     std::span<std::string const> places;

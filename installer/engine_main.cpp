@@ -66,24 +66,27 @@ int finish(SequenceOutcome const& outcome, RunKind kind)
 }
 
 int run_package(CommandLine const& command_line, Payload const& payload, DesktopUser const& user,
-                RuntimeCheck& runtime)
+                RuntimeCheck& runtime, TargetFolders const& folders)
 {
     auto const& modes = command_line.modes;
     InstallChoices choices;
     if (command_line.install_folder) {
-        if (!platform::is_separate_folder_path(*command_line.install_folder))
+        if (!folders.takes_install_folder(*command_line.install_folder))
             return failed(invalid_folder_text(*command_line.install_folder), modes.kind);
         choices.install_folder = *command_line.install_folder;
     } else {
-        choices.install_folder =
-            registered_install_folder().value_or(std::string(product::default_install_folder));
+        // A registered folder the run does not take is no earlier installation's to go over.
+        auto registered = registered_install_folder();
+        choices.install_folder = registered && folders.takes_install_folder(*registered)
+                                     ? *registered
+                                     : std::string(product::default_install_folder);
     }
     choices.hand_over = read_hand_over_values(user);
     InstallRun run {
         .modes = modes, .payload = payload, .user = user, .runtime = runtime, .earlier_msi = false
     };
     if (modes.kind != RunKind::Silent)
-        return code_of(show_install_windows(run, choices));
+        return code_of(show_install_windows(run, choices, folders));
     SilentSink sink;
     return finish(install(run, choices, sink), modes.kind);
 }
@@ -108,10 +111,10 @@ void remove_updater_copy(std::string const& own_path, DesktopUser const& user)
 }
 
 int run_uninstaller(CommandLine const& command_line, std::string const& own_path,
-                    DesktopUser const& user)
+                    DesktopUser const& user, TargetFolders const& folders)
 {
     auto folder = command_line.run_in_place_folder.value_or(platform::parent_folder(own_path));
-    if (!platform::is_separate_folder_path(folder))
+    if (!folders.takes_install_folder(folder))
         return failed(invalid_folder_text(folder), command_line.modes.kind);
     UninstallRun run { .modes = command_line.modes, .install_folder = folder, .user = user };
     if (run.modes.kind != RunKind::Silent)
@@ -151,8 +154,9 @@ int engine_main(int argc, char** argv)
     auto user = DesktopUser::find();
     // Until the run ends; made before GTK and before any thread.
     auto session = ElevatedSession::enter(user);
+    auto const folders = session.target_folders();
     if (*role == EngineRole::Uninstaller)
-        return run_uninstaller(command_line, *own_path, user);
+        return run_uninstaller(command_line, *own_path, user, folders);
 
     // Before the payload is unpacked, and before any thread.
     auto runtime = command_line.modes.update ? RuntimeCheck::skipped() : RuntimeCheck::start();
@@ -160,7 +164,7 @@ int engine_main(int argc, char** argv)
     auto payload = read_payload(*own_path);
     if (!payload)
         return failed(payload.error(), kind);
-    auto code = run_package(command_line, *payload, user, runtime);
+    auto code = run_package(command_line, *payload, user, runtime, folders);
     if (command_line.modes.update)
         remove_updater_copy(*own_path, user);
     return code;

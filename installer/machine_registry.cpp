@@ -56,7 +56,9 @@ std::optional<std::string> registered_install_folder()
     if (!key)
         return std::nullopt;
     auto folder = text_value(*key, "");
-    if (!folder || folder->empty())
+    // A value that names no folder of its own (the root, a climb, a link to the root) is no
+    // installation's folder, whatever wrote it.
+    if (!folder || !platform::is_separate_folder(*folder))
         return std::nullopt;
     return folder;
 }

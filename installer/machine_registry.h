@@ -11,7 +11,8 @@
 
 namespace installer {
 
-// The folder an earlier install registered, when non-empty.
+// The folder an earlier install registered, when it names a folder of its own
+// (platform::is_separate_folder); nothing for an empty value or any other.
 std::optional<std::string> registered_install_folder();
 
 // Writes the install folder as the default value of "Software\tessaranvik\Quillmark".

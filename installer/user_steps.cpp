@@ -174,6 +174,13 @@ std::vector<Step> const& steps()
               write_hand_over_here(a[0], a[1], a[2] == yes, a[3]);
               return std::string();
           } },
+        { "config-file", 1,
+          [](auto a) {
+              auto config = platform::known_folder(platform::KnownFolder::Config);
+              if (!config)
+                  return std::string();
+              return platform::read_file(platform::join_path(*config, a[0])).value_or("");
+          } },
         { "write-language", 0,
           [](auto) {
               set_user_text(product::installer_key, product::language_value, product::language_id);
@@ -245,6 +252,11 @@ void write_hand_over_values(DesktopUser const& user, HandOverValues const& value
 {
     perform(user, "write-hand-over",
             { values.hotkey, values.screenshots_folder, flag(values.autostart), program });
+}
+
+std::string read_user_config_file(DesktopUser const& user, std::string const& name)
+{
+    return perform(user, "config-file", { name });
 }
 
 void write_installer_language(DesktopUser const& user)

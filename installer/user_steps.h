@@ -28,6 +28,10 @@ HandOverValues read_hand_over_values(DesktopUser const& user);
 void write_hand_over_values(DesktopUser const& user, HandOverValues const& values,
                             std::string const& program);
 
+// The content of a file below the desktop user's configuration folder (name as
+// "gtk-3.0/bookmarks"), read as that user; "" when it cannot be read.
+std::string read_user_config_file(DesktopUser const& user, std::string const& name);
+
 // "Installer Language" = "1049" under HKEY_CURRENT_USER "Software\tessaranvik\Quillmark".
 void write_installer_language(DesktopUser const& user);
 bool has_installer_language(DesktopUser const& user);

@@ -39,7 +39,7 @@ void show_failure(std::string const& text)
         wizard::show_message(nullptr, text, wizard::MessageIcon::Exclamation);
 }
 
-ExitCode show_install_windows(InstallRun& run, InstallChoices choices)
+ExitCode show_install_windows(InstallRun& run, InstallChoices choices, TargetFolders const& folders)
 {
     if (!open_display())
         return ExitCode::Aborted;
@@ -52,6 +52,7 @@ ExitCode show_install_windows(InstallRun& run, InstallChoices choices)
         .required_kilobytes = required_space_kb(run.payload),
         .picture_png = packed_bytes(run.payload, packed::wizard_picture),
         .icon_png = packed_bytes(run.payload, packed::icon),
+        .folders = folders,
         .previous = {
             .find =
                 [&run] {

@@ -17,8 +17,8 @@ static std::string hotkey_refused_text()
 
 Result<> validate_choices(Choices const& choices)
 {
-    if (!platform::is_separate_folder_path(choices.install) ||
-        !platform::is_separate_folder_path(choices.folder))
+    if (!platform::is_separate_folder(choices.install) ||
+        !platform::is_separate_folder(choices.folder))
         return fail(folder_refused_text());
     if (!framework::parse_hotkey(choices.hotkey))
         return fail(hotkey_refused_text());

@@ -73,11 +73,12 @@ function read() {
   choices.telemetry = telemetryToggle.checked;
 }
 
-// A full path to a folder of its own: absolute, without line breaks or double quotes, without ".."
-// segments, and with a name left once "." and empty segments are dropped ("/." is the root). The
-// backend checks again with its own text.
+// A full path to a folder of its own: absolute, without double quotes or control characters (line
+// breaks, NUL, which ends a path for the system's calls), without ".." segments, and with a name
+// left once "." and empty segments are dropped ("/." is the root). The backend checks again with
+// its own text, and also follows the links of the part that exists.
 function pathOK(text) {
-  if (!/^\/[^\r\n"]*$/.test(text)) return false;
+  if (!/^\/[^"\u0000-\u001f\u007f-\u009f]*$/.test(text)) return false;
   const names = text.split("/").filter((segment) => segment !== "" && segment !== ".");
   return names.length > 0 && !names.includes("..");
 }

@@ -5,14 +5,14 @@
 #include "installer/wizard/install_folder.h"
 #include "installer/wizard/mnemonic.h"
 #include "installer/wizard/page_layout.h"
-#include "platform/paths.h"
 
 namespace installer::wizard {
 
-FolderPage::FolderPage(WizardFrame& frame, std::string& folder, std::uint64_t required_kilobytes)
+FolderPage::FolderPage(WizardFrame& frame, std::string& folder, std::uint64_t required_kilobytes,
+                       TargetFolders const& folders)
     : m_frame(frame), m_folder(folder), m_required_kilobytes(required_kilobytes),
-      m_widget(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)), m_field(gtk_entry_new()),
-      m_available(new_text_label({}))
+      m_folders(folders), m_widget(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      m_field(gtk_entry_new()), m_available(new_text_label({}))
 {
     auto const& units = frame.units();
     GtkBox* page = GTK_BOX(m_widget);
@@ -65,7 +65,7 @@ void FolderPage::shown()
 bool FolderPage::leave()
 {
     auto const text = std::string(gtk_entry_get_text(GTK_ENTRY(m_field)));
-    if (!platform::is_separate_folder_path(text))
+    if (!m_folders.takes_install_folder(text))
         return false;
     m_folder = normalized_install_folder(text);
     return true;
@@ -82,7 +82,7 @@ void FolderPage::browse()
 void FolderPage::update_space()
 {
     std::string const folder = gtk_entry_get_text(GTK_ENTRY(m_field));
-    bool const valid = platform::is_separate_folder_path(folder);
+    bool const valid = m_folders.takes_install_folder(folder);
     auto const available = valid ? available_kilobytes(folder) : std::nullopt;
     gtk_label_set_text(GTK_LABEL(m_available),
                        available ? available_space_line(*available).c_str() : "");

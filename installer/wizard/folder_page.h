@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/target_folders.h"
 #include "installer/wizard/wizard_frame.h"
 #include "installer/wizard/wizard_page.h"
 
@@ -10,12 +11,13 @@ namespace installer::wizard {
 
 // The install folder page: the folder field with its browse button and the lines of the space
 // the installation needs and the space the folder's file system has left. Next is available
-// while the field holds a valid install folder with enough space.
+// while the field holds an install folder that the run takes, with enough space.
 class FolderPage final : public WizardPage {
   public:
     // folder is read when the page shows and written when it is left. required_kilobytes is the
-    // space the installation needs.
-    FolderPage(WizardFrame& frame, std::string& folder, std::uint64_t required_kilobytes);
+    // space the installation needs. folders must outlive the page.
+    FolderPage(WizardFrame& frame, std::string& folder, std::uint64_t required_kilobytes,
+               TargetFolders const& folders);
 
     GtkWidget* widget() const override { return m_widget; }
     PageHeader header() const override;
@@ -30,6 +32,7 @@ class FolderPage final : public WizardPage {
     WizardFrame& m_frame;
     std::string& m_folder;
     std::uint64_t m_required_kilobytes;
+    TargetFolders const& m_folders;
     GtkWidget* m_widget;
     GtkWidget* m_field;
     GtkWidget* m_available;

@@ -24,10 +24,11 @@ class InstallWizard {
                                      .closes_by_itself = passive() }),
           m_picture(picture_from_png(setup.picture_png)), m_welcome(units(), m_picture.get()),
           m_previous(m_wizard.frame(), setup.update_mode, setup.previous),
-          m_folder(m_wizard.frame(), choices.install_folder, setup.required_kilobytes),
+          m_folder(m_wizard.frame(), choices.install_folder, setup.required_kilobytes,
+                   setup.folders),
           m_hotkey(units(), choices.hand_over.hotkey),
           m_screenshots(m_wizard.frame(), choices.hand_over.screenshots_folder,
-                        choices.hand_over.autostart),
+                        choices.hand_over.autostart, setup.folders),
           m_finish(units(), m_picture.get(),
                    { .start_program = setup.start_program,
                      .add_desktop_shortcut = setup.add_desktop_shortcut })

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/install_plan.h"
+#include "installer/target_folders.h"
 #include "installer/wizard/previous_page.h"
 #include "installer/wizard/progress_work.h"
 
@@ -22,6 +23,8 @@ struct InstallWizardSetup {
     // The wizard picture of the welcome and finish pages, and the product icon (PNG files).
     std::span<std::uint8_t const> picture_png;
     std::span<std::uint8_t const> icon_png;
+    // The folders the folder page and the screenshots page take.
+    TargetFolders folders;
     // Finding and uninstalling an earlier installation, for the previous-installation page.
     PreviousPage::Actions previous;
     // The installation itself, run on a thread of its own while the progress page shows.

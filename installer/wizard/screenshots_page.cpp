@@ -7,8 +7,9 @@
 
 namespace installer::wizard {
 
-ScreenshotsPage::ScreenshotsPage(WizardFrame& frame, std::string& folder, bool& autostart)
-    : m_frame(frame), m_folder(folder), m_autostart(autostart),
+ScreenshotsPage::ScreenshotsPage(WizardFrame& frame, std::string& folder, bool& autostart,
+                                 TargetFolders const& folders)
+    : m_frame(frame), m_folder(folder), m_autostart(autostart), m_folders(folders),
       m_widget(new_page_area(frame.units(), framed_page_width, framed_page_height)),
       m_field(gtk_entry_new()),
       m_autostart_box(gtk_check_button_new_with_label("Автоматически запускать при старте системы"))
@@ -49,7 +50,8 @@ void ScreenshotsPage::shown()
 bool ScreenshotsPage::leave()
 {
     auto folder = up_to_page_value_limit(gtk_entry_get_text(GTK_ENTRY(m_field)));
-    if (folder.empty()) {
+    // A folder the run does not take asks for another, as an empty field asks for one.
+    if (folder.empty() || !m_folders.takes_screenshots_folder(folder)) {
         show_message(m_frame.window(), "Выберите папку скриншотов.");
         return false;
     }

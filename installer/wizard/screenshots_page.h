@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/target_folders.h"
 #include "installer/wizard/wizard_frame.h"
 #include "installer/wizard/wizard_page.h"
 
@@ -8,11 +9,13 @@
 namespace installer::wizard {
 
 // The own page with the screenshots folder and the start-at-login check box. It is left only
-// with a folder in the field.
+// with a folder in the field that the run takes.
 class ScreenshotsPage final : public WizardPage {
   public:
-    // folder and autostart are read when the page shows and written when it is left.
-    ScreenshotsPage(WizardFrame& frame, std::string& folder, bool& autostart);
+    // folder and autostart are read when the page shows and written when it is left. folders
+    // must outlive the page.
+    ScreenshotsPage(WizardFrame& frame, std::string& folder, bool& autostart,
+                    TargetFolders const& folders);
 
     GtkWidget* widget() const override { return m_widget; }
     PageHeader header() const override;
@@ -26,6 +29,7 @@ class ScreenshotsPage final : public WizardPage {
     WizardFrame& m_frame;
     std::string& m_folder;
     bool& m_autostart;
+    TargetFolders const& m_folders;
     GtkWidget* m_widget;
     GtkWidget* m_field;
     GtkWidget* m_autostart_box;

@@ -46,6 +46,22 @@ constexpr char const* uninstall_key =
 
 class SilentInstall : public Sandbox {};
 
+// The machine's own root, read-only while this lives (when it could be made so): a folder taken
+// for the root would otherwise be written to.
+struct ReadOnlyRoot {
+    ReadOnlyRoot() = default;
+    ReadOnlyRoot(ReadOnlyRoot const&) = delete;
+    ReadOnlyRoot& operator=(ReadOnlyRoot const&) = delete;
+    ~ReadOnlyRoot()
+    {
+        if (made)
+            ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
+    }
+
+    bool const made =
+        ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+};
+
 } // namespace
 
 TEST_F(SilentInstall, WritesTheProgramTheRegistryValuesInOrderAndTheLaunchers)
@@ -219,12 +235,17 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
         { desktop_entry(), "Exec=\"/opt/Quillmark/quillmark-old\" --tray \"a b\"",
           "Exec=/opt/Quillmark/quillmark --tray \"a b\"" },
     };
+    // Each also names the program as its TryExec and starts it from an action of its own.
+    std::string const old_lines = "TryExec=/opt/Quillmark/quillmark-old\n\n[Desktop Action tray]\n"
+                                  "Name=Tray\nExec=/opt/Quillmark/quillmark-old --tray\n";
+    std::string const new_lines = "TryExec=/opt/Quillmark/quillmark\n\n[Desktop Action tray]\n"
+                                  "Name=Tray\nExec=/opt/Quillmark/quillmark --tray\n";
     for (auto const& launcher : launchers) {
         auto text = content(launcher.entry);
         auto exec = text.find("Exec=/opt/Quillmark/quillmark\n");
         ASSERT_NE(exec, std::string::npos);
         text.replace(exec, 29, launcher.exec_before + "\n");
-        std::ofstream(launcher.entry) << text;
+        std::ofstream(launcher.entry) << text << old_lines;
     }
     // Any other file in the folder is not the package's business.
     std::ofstream("/opt/Quillmark/notes.txt") << "mine";
@@ -237,7 +258,8 @@ TEST_F(SilentInstall, GoesOverAnEarlierInstallationAndRepointsItsLaunchers)
     for (auto const& launcher : launchers) {
         auto text = content(launcher.entry);
         EXPECT_NE(text.find("\n" + launcher.exec_after + "\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n"), std::string::npos)
+        EXPECT_NE(text.find("\nStartupWMClass=tech.tessaranvik.quillmark\n" + new_lines),
+                  std::string::npos)
             << text;
     }
     EXPECT_FALSE(std::filesystem::exists(menu_entry())) << "no second launcher";
@@ -294,6 +316,12 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
         { package_path(),
           { "/S", "/D=/opt/a\nb" },
           "Папка установки указана неверно: \"/opt/a\nb\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/a\tb" },
+          "Папка установки указана неверно: \"/opt/a\tb\"\n" },
+        { package_path(),
+          { "/S", "/D=/opt/a\001b" },
+          "Папка установки указана неверно: \"/opt/a\001b\"\n" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.program.string() + " " + testing::PrintToString(c.arguments));
@@ -308,15 +336,16 @@ TEST_F(SilentInstall, RefusesBadFoldersAndDamagedPackagesBeforeWritingAnything)
 
 TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDotSegments)
 {
-    // The machine's own root stays read-only for this test: a folder taken for the root would
-    // otherwise be written to.
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-    struct WritableAgain {
-        ~WritableAgain() { ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr); }
-    } writable_again;
+    ReadOnlyRoot read_only;
+    ASSERT_TRUE(read_only.made);
 
-    for (std::string folder : { "/", "//", "/.", "/./", "/.//.", "/..", "/../opt", "/opt/..",
-                                "/opt/../Quillmark", "/opt/Quillmark/.." }) {
+    // Links that lead to the root under other names.
+    std::filesystem::create_directory_symlink("/", "/mnt/to-root");
+    std::filesystem::create_directory_symlink("/proc/self/root", "/mnt/to-own-root");
+    for (std::string folder :
+         { "/", "//", "/.", "/./", "/.//.", "/..", "/../opt", "/opt/..", "/opt/../Quillmark",
+           "/opt/Quillmark/..", "/proc/self/root", "/proc/self/root/", "/proc/self/root/.",
+           "/mnt/to-root", "/mnt/to-root//.", "/mnt/to-own-root" }) {
         SCOPED_TRACE(folder);
         auto done = install({ "/S", "/D=" + folder });
         EXPECT_EQ(done.exit_code, 2);
@@ -325,17 +354,63 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
         EXPECT_FALSE(std::filesystem::exists(machine_registry()));
     }
 
-    // A "." segment that leaves a folder below the root is no reason to refuse it.
+    // A "." segment or a link that leaves a folder below the root is no reason to refuse it.
+    auto linked = install({ "/S", "/NS", "/D=/mnt/to-root/opt/Linked" });
+    ASSERT_EQ(linked.exit_code, 0) << linked.errors;
+    EXPECT_EQ(content("/opt/Linked/quillmark"), content(packed_main_program()));
     auto done = install({ "/S", "/NS", "/D=/opt/./Quillmark" });
     ASSERT_EQ(done.exit_code, 0) << done.errors;
     EXPECT_EQ(content("/opt/Quillmark/quillmark"), content(packed_main_program()));
     // Nor does the uninstaller take such a folder to remove the program from.
-    for (std::string folder : { "/.", "/.//.", "/opt/Quillmark/.." }) {
+    for (std::string folder :
+         { "/.", "/.//.", "/opt/Quillmark/..", "/proc/self/root", "/mnt/to-root" }) {
         SCOPED_TRACE(folder);
         auto refused = run("/opt/Quillmark/uninstall", { "/S", "_?=" + folder });
         EXPECT_EQ(refused.exit_code, 2);
         EXPECT_EQ(refused.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
         EXPECT_TRUE(std::filesystem::exists("/opt/Quillmark/quillmark"));
+    }
+}
+
+TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOwn)
+{
+    ReadOnlyRoot read_only;
+    ASSERT_TRUE(read_only.made);
+    std::filesystem::create_directory_symlink("/", "/mnt/to-root");
+
+    struct Case {
+        std::string registered;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        { "/.", { "/S" } },
+        { "/.", { "/S", "/UPDATE" } },
+        { "/opt/..", { "/S" } },
+        { "/opt/..", { "/S", "/UPDATE" } },
+        { "/", { "/S", "/NS" } },
+        { "//", { "/S", "/UPDATE" } },
+        { "/proc/self/root", { "/S" } },
+        { "/proc/self/root/.", { "/S", "/UPDATE" } },
+        { "/mnt/to-root", { "/S", "/UPDATE" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.registered + " " + testing::PrintToString(c.arguments));
+        std::filesystem::remove_all("/opt/Quillmark");
+        auto key = platform::create_registry_key(platform::RegistryRoot::LocalMachine,
+                                                 "Software\\tessaranvik\\Quillmark",
+                                                 platform::RegistryAccess::Full);
+        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(key->set_value("", platform::registry_text_value(c.registered)));
+
+        auto done = install(c.arguments);
+        EXPECT_EQ(done.exit_code, 0) << done.errors;
+        if (done.exit_code != 0)
+            continue;
+        EXPECT_TRUE(content("/opt/Quillmark/quillmark") == content(packed_main_program()));
+        EXPECT_EQ(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark"),
+                  std::vector<std::string> { "@=\"/opt/Quillmark\"" });
+        EXPECT_EQ(registry_section(machine_registry(), uninstall_key),
+                  expected_uninstall_entry("/opt/Quillmark"));
     }
 }
 

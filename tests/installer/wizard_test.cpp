@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,15 +54,27 @@ Environment elevated_environment(unsigned user, path const& root_home, path cons
 
 // The arguments of setpriv that run the package as pkexec runs it for the desktop user nobody:
 // root with every id, the child of a process of the user's (here a shell with the user's real
-// id) whose environment is the session's.
-std::vector<std::string> as_asked_by_nobody(std::vector<std::string> const& package_arguments)
+// id) whose environment is the session's. The package's own environment is the session's, with
+// the changes of elevated (elevated_environment) when there are any.
+std::vector<std::string> as_asked_by_nobody(std::vector<std::string> const& package_arguments,
+                                            Environment const& elevated = {})
 {
-    std::vector<std::string> arguments = { "--ruid=" + std::to_string(nobody),
-                                           "/bin/sh",
-                                           "-p",
-                                           "-c",
-                                           "/usr/bin/setpriv --ruid=0 \"$0\" \"$@\"; exit $?",
-                                           package_path().string() };
+    // The changes come once every id is root's: a program started with other real ids (a
+    // set-user-id one) loses variables such as TMPDIR.
+    std::string command = "/usr/bin/setpriv --ruid=0";
+    if (!elevated.empty()) {
+        command += " /usr/bin/env";
+        for (auto const& [name, value] : elevated)
+            if (!value)
+                command += " -u " + name;
+        for (auto const& [name, value] : elevated)
+            if (value)
+                command += " '" + name + "=" + *value + "'";
+    }
+    command += " \"$0\" \"$@\"; exit $?";
+    std::vector<std::string> arguments = {
+        "--ruid=" + std::to_string(nobody), "/bin/sh", "-p", "-c", command, package_path().string()
+    };
     arguments.insert(arguments.end(), package_arguments.begin(), package_arguments.end());
     return arguments;
 }
@@ -72,6 +85,21 @@ std::vector<std::string> entries_below(path const& folder)
     std::vector<std::string> found;
     for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
         found.push_back(entry.path().lexically_relative(folder).string());
+    return found;
+}
+
+// The private place of the elevated run whose temporary folder is temporary, once it is there.
+std::optional<path> private_place_in(path const& temporary)
+{
+    std::optional<path> found;
+    test::poll_until(
+        [&] {
+            for (auto const& entry : std::filesystem::directory_iterator(temporary))
+                if (entry.path().filename().string().starts_with("quillmark-elevated-"))
+                    found = entry.path();
+            return found.has_value();
+        },
+        30s);
     return found;
 }
 
@@ -165,9 +193,28 @@ class Wizard : public Sandbox {
     void cancel_folder_dialog(e2e::WindowInfo const& wizard, std::string_view prompt,
                               std::string_view label)
     {
+        ASSERT_TRUE(shown(prompt, label));
+        close_folder_dialog(wizard, prompt, "Escape");
+    }
+
+    // Waits for the folder dialog titled with its prompt, presses the key that takes the dialog
+    // to one of its places (its Home, its Desktop), keeps a picture of it there and chooses
+    // that folder; the keyboard goes back to the wizard.
+    void choose_place_in_folder_dialog(e2e::WindowInfo const& wizard, std::string_view prompt,
+                                       std::string const& place_key, std::string_view label)
+    {
         auto dialog = shown(prompt, label);
         ASSERT_TRUE(dialog);
-        e2e::press_key("Escape");
+        press_and_wait(*dialog, place_key);
+        save(*dialog, std::string(label) + "-place");
+        close_folder_dialog(wizard, prompt, "Return");
+    }
+
+    // Presses the key that closes the folder dialog and waits until it has gone.
+    void close_folder_dialog(e2e::WindowInfo const& wizard, std::string_view prompt,
+                             std::string const& key)
+    {
+        e2e::press_key(key);
         ASSERT_TRUE(test::poll_until(
             [&] {
                 auto open = m_windows.windows_titled(prompt);
@@ -177,6 +224,70 @@ class Wizard : public Sandbox {
         ASSERT_TRUE(e2e::wait_for_page(wizard));
         e2e::focus_window(wizard.id);
     }
+
+    // Leaves the screenshots page with the folder in its field refused: the message asks for a
+    // folder, and its OK brings the keyboard back to the wizard.
+    void expect_screenshots_folder_refused(e2e::WindowInfo const& wizard, std::string_view label)
+    {
+        e2e::press_key(next_key);
+        auto message = m_windows.wait_for_viewable(
+            [&](e2e::WindowInfo const& seen) {
+                return seen.title == install_title && seen.id != wizard.id;
+            },
+            "the message asking for a screenshots folder", 60s);
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(e2e::wait_for_page(*message));
+        e2e::focus_window(message->id);
+        save(*message, label);
+        e2e::press_key("Return");
+        ASSERT_TRUE(test::poll_until(
+            [&] { return m_windows.windows_titled(install_title).size() == 1; }, 30s));
+        e2e::focus_window(wizard.id);
+    }
+
+    // Once the install is done: to the finish page, both its options unticked, and "Готово".
+    void finish_without_starting(e2e::WindowInfo const& wizard, e2e::Program& package)
+    {
+        // The install writes "Installer Language" last.
+        ASSERT_TRUE(user_registry_holds("\"Installer Language\"=\"1049\""));
+        ASSERT_TRUE(e2e::wait_for_page(wizard));
+        // Next has the keyboard focus once the install is done ("&Детали..." shares its access
+        // key).
+        press_and_wait(wizard, "Return");
+        save(wizard, "finish");
+        ASSERT_TRUE(shows_picture(wizard));
+        // "&Запустить Quillmark" has the keyboard focus; "Добавить ярлык на рабочий стол" follows.
+        e2e::press_key("space");
+        e2e::press_key("Tab");
+        e2e::press_key("space");
+        e2e::press_key(finish_key);
+        EXPECT_EQ(package.wait_for_exit(), 0) << package.standard_error();
+    }
+
+    // Starts the package as pkexec starts it for the desktop user nobody (as_asked_by_nobody),
+    // whose session is the test's and to whom the home is given; root's home and temporary
+    // folder are the test's own.
+    e2e::Program& start_as_pkexec_for_nobody()
+    {
+        hand_home_to(nobody);
+        make_roots_folders();
+        // The still windows' GTK settings reach the elevated engine's GTK as a system folder's.
+        return start(
+            "/usr/bin/setpriv",
+            as_asked_by_nobody({}, elevated_environment(nobody, root_home, root_temporary)),
+            { { "XDG_CONFIG_DIRS", (home() / ".config").string() } });
+    }
+
+    // A root's home and temporary folder of the test's own, open to root only.
+    static void make_roots_folders()
+    {
+        for (auto const& folder : { root_home, root_temporary }) {
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        }
+    }
+    static inline path const root_home = "/mnt/root-home";
+    static inline path const root_temporary = "/mnt/root-tmp";
 
     // The welcome and finish pages show the wizard picture down their left side; the framed
     // pages have their white header band there.
@@ -407,12 +518,7 @@ TEST_F(Wizard, UninstallAsksTheLanguageThenRemovesTheProgramAndOnRequestItsData)
 
 TEST_F(Wizard, AnElevatedWizardsFolderDialogsLeaveRootsHomeAsItWasAndWarnOfNothing)
 {
-    path const root_home = "/mnt/root-home";
-    path const root_temporary = "/mnt/root-tmp";
-    for (auto const& folder : { root_home, root_temporary }) {
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    }
+    make_roots_folders();
     auto& package =
         start(package_path(), {}, elevated_environment(nobody, root_home, root_temporary));
     auto window = shown(install_title, "welcome");
@@ -492,4 +598,155 @@ TEST_F(Wizard, RemovingFirstRunsTheEarlierUninstallerInTheDesktopUsersSession)
     EXPECT_FALSE(std::filesystem::exists(desktop_entry()));
     e2e::press_key("Escape");
     EXPECT_EQ(package.wait_for_exit(), 1) << package.standard_error();
+}
+
+TEST_F(Wizard, AnElevatedWizardsFolderDialogsOfferTheDesktopUsersHomeAndFolders)
+{
+    // The desktop user's folders, one named as only this user names it.
+    std::ofstream(home() / ".config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Work Desk\"\n";
+    std::filesystem::create_directories(home() / "Work Desk");
+    auto& package = start_as_pkexec_for_nobody();
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    press_and_wait(*window, "Return");
+
+    // The folder page's field has the keyboard focus; its browse button follows it. The
+    // dialog's Home (Alt+Home) is the user's: the install folder becomes a folder in it.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    choose_place_in_folder_dialog(*window, "Укажите папку для установки Quillmark:", "alt+Home",
+                                  "install-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+    save(*window, "folder-from-home");
+    press_and_wait(*window, next_key);
+    press_and_wait(*window, next_key);
+    // The dialog's Desktop (Alt+D) is the one the user's user-dirs.dirs names.
+    e2e::press_key("Tab");
+    e2e::press_key("space");
+    choose_place_in_folder_dialog(*window, "Папка скриншотов", "alt+d",
+                                  "screenshots-folder-dialog");
+    ASSERT_FALSE(HasFatalFailure());
+    save(*window, "screenshots-from-desktop");
+    press_and_wait(*window, next_key);
+    finish_without_starting(*window, package);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_TRUE(std::filesystem::exists(home() / "Quillmark/quillmark"));
+    auto entry = registry_section(
+        machine_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark");
+    EXPECT_NE(std::ranges::find(entry, "\"InstallLocation\"=\"\\\"/mnt/home/Quillmark\\\"\""),
+              entry.end())
+        << testing::PrintToString(entry);
+    EXPECT_NE(content(user_registry()).find("\"Screenshots\"=\"/mnt/home/Work Desk\""),
+              std::string::npos)
+        << content(user_registry());
+    // Nothing of root's in the user's home but the program the user chose to install there.
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(home())) {
+        if (entry.path().string().starts_with((home() / "Quillmark").string()))
+            continue;
+        struct stat status;
+        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, nobody) << entry.path();
+    }
+    EXPECT_EQ(entries_below(root_home), std::vector<std::string> {});
+    EXPECT_EQ(entries_below(root_temporary), std::vector<std::string> {});
+}
+
+TEST_F(Wizard, AnElevatedWizardTakesNoFolderInItsPrivatePlaceAsEitherFolder)
+{
+    auto& package = start_as_pkexec_for_nobody();
+    auto window = shown(install_title, "welcome");
+    ASSERT_TRUE(window);
+    auto place = private_place_in(root_temporary);
+    ASSERT_TRUE(place);
+    // The place under another name.
+    std::filesystem::create_directory_symlink(*place, "/mnt/to-place");
+    press_and_wait(*window, "Return");
+
+    // The folder field has the keyboard focus with its text selected. Next is not available
+    // for a folder in the place: the page stays, and the next text replaces the refused one.
+    for (auto const& refused : { place->string() + "/Quillmark", std::string("/mnt/to-place") }) {
+        SCOPED_TRACE(refused);
+        e2e::type_text(refused);
+        e2e::press_key(next_key);
+        e2e::press_key("ctrl+a");
+    }
+    e2e::type_text("/opt/Good/Quillmark");
+    press_and_wait(*window, next_key);
+    save(*window, "hotkey");
+    press_and_wait(*window, next_key);
+    save(*window, "screenshots");
+    for (auto const& refused : { place->string(), std::string("/mnt/to-place/Shots") }) {
+        SCOPED_TRACE(refused);
+        e2e::press_key("ctrl+a");
+        e2e::type_text(refused);
+        expect_screenshots_folder_refused(*window, "screenshots-refused");
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    e2e::press_key("ctrl+a");
+    e2e::type_text("/mnt/home/Shots");
+    press_and_wait(*window, next_key);
+    finish_without_starting(*window, package);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_TRUE(std::filesystem::exists("/opt/Good/Quillmark/quillmark"));
+    EXPECT_EQ(registry_section(machine_registry(), "Software\\tessaranvik\\Quillmark"),
+              std::vector<std::string> { "@=\"/opt/Good/Quillmark\"" });
+    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
+              (std::vector<std::string> { "\"Hotkey\"=\"PrintScreen\"",
+                                          "\"Screenshots\"=\"/mnt/home/Shots\"" }));
+    EXPECT_FALSE(std::filesystem::exists(*place));
+}
+
+TEST_F(Wizard, AnElevatedRunEndedBySigtermSigintOrSighupStillRemovesItsPrivatePlace)
+{
+    struct Case {
+        char const* what;
+        int signal;
+        // Sent to the run's whole process group, as a terminal or the end of a session sends it.
+        bool to_group;
+        // A silent run rather than the wizard: it is held up by a running program that ignores
+        // SIGTERM, which it waits for before it kills it.
+        bool silent;
+    };
+    Case const cases[] = {
+        { "SIGTERM to the wizard", SIGTERM, false, false },
+        { "SIGINT to the wizard's group", SIGINT, true, false },
+        { "SIGHUP to the wizard's group", SIGHUP, true, false },
+        { "SIGTERM to a silent run", SIGTERM, false, true },
+        { "SIGINT to a silent run's group", SIGINT, true, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case finds its own run's place alone.
+        std::filesystem::remove_all(root_temporary);
+        make_roots_folders();
+        std::vector<std::string> arguments;
+        if (c.silent) {
+            path const folder = "/opt/Held/Quillmark";
+            if (!std::filesystem::exists(folder))
+                install_into(folder.string());
+            std::filesystem::copy_file(QUILLMARK_SIGTERM_IGNORING_PROGRAM, folder / "quillmark",
+                                       std::filesystem::copy_options::overwrite_existing);
+            start(folder / "quillmark");
+            arguments = { "/S", "/NS", "/D=" + folder.string() };
+        }
+        // As from a terminal: the test's own session may ignore some of the signals, and a
+        // program inherits that.
+        arguments.insert(arguments.begin(),
+                         { "--default-signal=TERM,INT,HUP", package_path().string() });
+        auto& package = start("/usr/bin/env", arguments,
+                              elevated_environment(nobody, root_home, root_temporary));
+        if (!c.silent) {
+            ASSERT_TRUE(shown(install_title, "before-the-signal"));
+        }
+        auto place = private_place_in(root_temporary);
+        ASSERT_TRUE(place);
+        ::kill(c.to_group ? -package.pid() : package.pid(), c.signal);
+        EXPECT_TRUE(test::poll_until([&] { return !package.is_running(); }, 30s));
+        EXPECT_TRUE(test::poll_until([&] { return !std::filesystem::exists(*place); }, 30s));
+        EXPECT_EQ(entries_below(root_temporary), std::vector<std::string> {});
+        m_programs.clear();
+    }
 }

@@ -145,6 +145,15 @@ async function folderPaths(t) {
     ["./Quillmark", false],
     ["C:\\Program Files (x86)\\Quillmark", false],
     ["\\\\server\\share", false],
+    ["/\u0000opt", false],
+    ["/opt/Quill\u0000mark", false],
+    ["/opt/Quill\tmark", false],
+    ["/opt/Quill\u0001mark", false],
+    ["/opt/Quill\u001bmark", false],
+    ["/opt/Quill\u007fmark", false],
+    ["/opt/Quill\u0085mark", false],
+    ["/opt/Quill\u009fmark", false],
+    ["/opt/Quill\u00a0mark", true],
     ['/opt/Quill"mark', false],
   ];
   for (const [path, passes] of installPaths) {

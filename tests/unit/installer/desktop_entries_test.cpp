@@ -39,11 +39,12 @@ TEST(DesktopEntries, PointingAtTheNewProgramChangesOnlyTheProgramOfTheExecValue)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        // Keys before and after the Exec line, and an action group of its own, stay as written.
+        // Keys before and after the Exec line, and an action group that starts another program,
+        // stay as written.
         auto const entry = [&](std::string const& exec) {
             return "[Desktop Entry]\nType=Application\nName=Quillmark\n" + exec +
                    "\nIcon=/opt/Quillmark/quillmark.png\nX-Mine=kept\n\n[Desktop Action capture]\n"
-                   "Name=Capture\nExec=/opt/Quillmark/quillmark-old --capture\n";
+                   "Name=Capture\nExec=/usr/bin/env /opt/Quillmark/quillmark-old --capture\n";
         };
         test::TempDir dir;
         dir.write("Quillmark.desktop", entry(c.exec_before));
@@ -55,5 +56,66 @@ TEST(DesktopEntries, PointingAtTheNewProgramChangesOnlyTheProgramOfTheExecValue)
                                     false);
         EXPECT_EQ(dir.read("Quillmark.desktop"), entry(c.exec_after));
         EXPECT_EQ(installer::desktop_entry_program(places[0]), c.new_program);
+    }
+}
+
+TEST(DesktopEntries, PointingAtTheNewProgramAlsoChangesItsTryExecAndTheActionsThatStartTheOldOne)
+{
+    struct Case {
+        char const* what;
+        std::string new_program;
+        std::string before;
+        std::string after;
+    };
+    // Each entry starts the old program from its main group.
+    std::string const main = "[Desktop Entry]\nName=Quillmark\nExec=/opt/Q/quillmark-old %U\n";
+    std::string const pointed = "[Desktop Entry]\nName=Quillmark\nExec=/opt/Q/quillmark %U\n";
+    Case const cases[] = {
+        { "a TryExec naming the old program", "/opt/Q/quillmark",
+          main + "TryExec=/opt/Q/quillmark-old\nIcon=q\n",
+          pointed + "TryExec=/opt/Q/quillmark\nIcon=q\n" },
+        { "a TryExec before the Exec, with blanks around its value and the equals sign",
+          "/opt/Q/quillmark",
+          "[Desktop Entry]\nTryExec =  /opt/Q/quillmark-old \t\nExec=/opt/Q/quillmark-old\n",
+          "[Desktop Entry]\nTryExec =  /opt/Q/quillmark \t\nExec=/opt/Q/quillmark\n" },
+        { "a TryExec naming another program", "/opt/Q/quillmark", main + "TryExec=/usr/bin/true\n",
+          pointed + "TryExec=/usr/bin/true\n" },
+        { "actions that start the old program, quoted or not", "/opt/Q/quillmark",
+          main + "Actions=capture;tray;\n\n[Desktop Action capture]\nName=Capture\n"
+                 "Exec=\"/opt/Q/quillmark-old\" --capture \"a b\" %f\n\n[Desktop Action tray]\n"
+                 "Exec = /opt/Q/quillmark-old\tX-Kept=1\n",
+          pointed + "Actions=capture;tray;\n\n[Desktop Action capture]\nName=Capture\n"
+                    "Exec=/opt/Q/quillmark --capture \"a b\" %f\n\n[Desktop Action tray]\n"
+                    "Exec = /opt/Q/quillmark\tX-Kept=1\n" },
+        { "an action that starts another program, and other groups", "/opt/Q/quillmark",
+          main + "\n[Desktop Action open]\nExec=/usr/bin/env /opt/Q/quillmark-old\n"
+                 "TryExec=/opt/Q/quillmark-old\n[X-Mine]\nExec=/opt/Q/quillmark-old\n"
+                 "TryExec=/opt/Q/quillmark-old\n",
+          pointed + "\n[Desktop Action open]\nExec=/usr/bin/env /opt/Q/quillmark-old\n"
+                    "TryExec=/opt/Q/quillmark-old\n[X-Mine]\nExec=/opt/Q/quillmark-old\n"
+                    "TryExec=/opt/Q/quillmark-old\n" },
+        { "a new program that needs quoting and escaping", "/opt/My Apps\\/quillmark",
+          main + "TryExec=/opt/Q/quillmark-old\n[Desktop Action capture]\n"
+                 "Exec=/opt/Q/quillmark-old --capture\n",
+          "[Desktop Entry]\nName=Quillmark\nExec=\"/opt/My Apps\\\\\\\\/quillmark\" %U\n"
+          "TryExec=/opt/My Apps\\\\/quillmark\n[Desktop Action capture]\n"
+          "Exec=\"/opt/My Apps\\\\\\\\/quillmark\" --capture\n" },
+        { "line breaks of carriage return and line feed", "/opt/Q/quillmark",
+          "[Desktop Entry]\r\nExec=/opt/Q/quillmark-old\r\nTryExec=/opt/Q/quillmark-old\r\n"
+          "[Desktop Action capture]\r\nExec=/opt/Q/quillmark-old\r\n",
+          "[Desktop Entry]\r\nExec=/opt/Q/quillmark\r\nTryExec=/opt/Q/quillmark\r\n"
+          "[Desktop Action capture]\r\nExec=/opt/Q/quillmark\r\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        dir.write("Quillmark.desktop", c.before);
+        std::string const places[] = { (dir / "Quillmark.desktop").string() };
+        installer::update_launchers({ .places = places,
+                                      .old_program = "/opt/Q/quillmark-old",
+                                      .new_program = c.new_program,
+                                      .folder = "/opt/Q" },
+                                    false);
+        EXPECT_EQ(dir.read("Quillmark.desktop"), c.after);
     }
 }

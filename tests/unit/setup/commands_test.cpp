@@ -132,6 +132,37 @@ TEST_F(SetupCommands, RejectsInstallArgumentsItCannotReadWithTheFrameworksText)
     EXPECT_FALSE(std::filesystem::exists(m_dir / "opt"));
 }
 
+TEST_F(SetupCommands, RefusesFoldersWithControlCharactersAsThePageSendsThem)
+{
+    auto const install = (m_dir / "opt/Quillmark").string();
+    auto const shots = (m_dir / "Shots").string();
+    struct Case {
+        std::string key;
+        std::string escaped;
+    };
+    // JSON escapes, as the page's JSON carries what a field or a script put there.
+    Case const cases[] = {
+        { "install", install + "\\u0000/x" }, { "install", install + "\\u0001" },
+        { "install", install + "\\t" },       { "install", install + "\\u007f" },
+        { "folder", shots + "\\u0000" },      { "folder", shots + "\\u009f" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.key + ": " + c.escaped);
+        auto value = choices();
+        value[c.key] = "";
+        auto text = value.dump();
+        auto empty = text.find("\"" + c.key + "\":\"\"");
+        ASSERT_NE(empty, std::string::npos) << text;
+        text.insert(empty + c.key.size() + 4, c.escaped);
+        auto parsed = framework::Json::parse(text, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << text;
+        EXPECT_EQ(answer(call("setup_install", { { "value", parsed } }), false),
+                  "Укажите полный путь к отдельной папке.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "opt"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Shots"));
+}
+
 TEST_F(SetupCommands, RefusesASecondInstallWhileOneRunsButChecksItsInputFirst)
 {
     m_hold_install = true;

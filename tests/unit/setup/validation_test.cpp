@@ -5,7 +5,7 @@
 using quillmark_setup::Choices;
 using quillmark_setup::validate_choices;
 
-TEST(Validation, AcceptsFullPathsToAFolderOfItsOwn)
+TEST(Validation, AcceptsFullPathsToAFolderOfItsOwnWithoutControlCharacters)
 {
     struct Case {
         std::string_view path;
@@ -36,6 +36,18 @@ TEST(Validation, AcceptsFullPathsToAFolderOfItsOwn)
         { "/opt/Quill\nmark", false },
         { "/opt/Quill\rmark", false },
         { "C:\\Program Files\\Quillmark", false },
+        // The system's calls would see "/" and "/opt/Quill".
+        { std::string_view("/\0opt", 5), false },
+        { std::string_view("/opt/Quill\0mark", 15), false },
+        { "/opt/Quill\tmark", false },
+        { "/opt/Quill\x01mark", false },
+        { "/opt/Quill\x1bmark", false },
+        { "/opt/Quill\x7fmark", false },
+        { "/opt/Quill\u0085mark", false },
+        // The root through a link.
+        { "/proc/self/root", false },
+        { "/proc/self/root/.", false },
+        { "/proc/self/root/opt/Quillmark", true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.path);
