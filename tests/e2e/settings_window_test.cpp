@@ -285,6 +285,7 @@ TEST_F(ProgramSettingsWindowOnScaledText, TheWindowFollowsTheDesktopsFontResolut
         }
         for (double dpi : change.dpis)
             settings.set_dpi(dpi);
+        ASSERT_TRUE(settings.wait_until_told());
         if (change.hidden) {
             EXPECT_TRUE(resized_to(change.zoom)) << "the hidden window";
             ASSERT_TRUE(m_host.activate(ready->item));

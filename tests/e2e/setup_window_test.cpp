@@ -61,6 +61,7 @@ TEST_F(SetupWindowOnScaledText, TheShownWindowHasItsPagesSizeForTheLastResolutio
         SCOPED_TRACE(testing::Message() << "to " << run.dpis.back() << " dots per inch");
         for (double dpi : run.dpis)
             settings.set_dpi(dpi);
+        ASSERT_TRUE(settings.wait_until_told());
         ASSERT_NO_FATAL_FAILURE(expect_shown_with_size(run.width, run.height));
     }
 }

@@ -21,13 +21,19 @@ class XSettings {
 
     bool is_running() const { return m_service && m_service->is_running(); }
     // Tells the programs another resolution, as a desktop's text-size setting does while they
-    // run. They learn of it soon after; wait for what it changes.
+    // run. They learn of it soon after; wait for what it changes. Several in a row come as fast
+    // as a slider dragged: follow them with wait_until_told().
     void set_dpi(double dpi);
+    // Waits (bounded) until the manager tells the resolution last set, asking it again to read
+    // its file while it does not: it misses a change that comes while it reads the one before.
+    // False, with the test failed, when it never does.
+    bool wait_until_told();
 
   private:
     void write(double dpi);
 
     test::TempDir m_folder;
+    long m_last = 0;
     std::unique_ptr<DesktopService> m_service;
 };
 
