@@ -9,9 +9,10 @@ using framework_test::InputStep;
 
 // Real clicks through the X server: on a page of the framework's, only the primary button
 // activates anything. A middle or right click on a check box, on a label of one, on a button,
-// a link or the label of a field reaches the page as an auxclick and does nothing else; a
-// left click and the keyboard do what they always did. A press of those buttons on the drag
-// region moves no window.
+// a link or the label of a field reaches the page as an auxclick and does nothing else: no
+// switch, no link followed, no focus moved; a left click and the keyboard do what they always
+// did, and the middle button still pastes into a text field. A press of those buttons on the
+// drag region moves no window.
 
 namespace {
 
@@ -55,13 +56,20 @@ std::vector<InputStep> steps()
     }
     for (auto const& control : controls)
         all.push_back({ place(control.x, control.y) + " click 1", control.left_click });
-    // The keyboard activates as before: the check box, then the button, each focused by a
-    // left click.
+    // The keyboard activates as before, on what a left click focused: a press of the other
+    // buttons moves the focus nowhere else.
     all.push_back({ place(375, 220) + " click 1", { "click named", "change named" } });
     all.push_back({ "key space", { "click named", "change named" } });
-    all.push_back({ place(175, 270) + " click 1", { "click button" } });
+    all.push_back({ place(175, 270) + " click 3", { "auxclick button" } });
+    all.push_back({ "click 2", { "auxclick button" } });
+    all.push_back({ "key space", { "click named", "change named" } });
+    all.push_back({ "click 1", { "click button" } });
     all.push_back({ "key Return", { "click button" } });
     all.push_back({ "key space", { "click button" } });
+    // The middle button pastes into a text field, as on any X desktop, what the left click on
+    // the field's label selected there.
+    all.push_back({ place(375, 320) + " click 3", { "auxclick field" } });
+    all.push_back({ "click 2", { "focus field", "auxclick field", "input insertFromPaste" } });
     return all;
 }
 
