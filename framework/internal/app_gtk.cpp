@@ -79,7 +79,8 @@ void AppGtk::engine_loaded(Result<> loaded)
     register_page_server(m_web_context.get(), *m_context.pages, m_context.security_policy);
     m_view_setup = { m_web_context.get(),
                      nullptr,
-                     { page_api_script(), drag_region_script(), context_menu_script() } };
+                     { page_api_script(), drag_region_script(), context_menu_script(),
+                       primary_button_script() } };
     for (auto const* plugin : plugins())
         if (auto script = plugin->page_script(); !script.empty())
             m_view_setup.scripts.push_back(script);

@@ -3,6 +3,7 @@
 #include "framework_context_menu_js.h"
 #include "framework_drag_region_js.h"
 #include "framework_page_api_js.h"
+#include "framework_primary_button_js.h"
 
 namespace framework::internal {
 
@@ -24,6 +25,11 @@ std::string_view drag_region_script()
 std::string_view context_menu_script()
 {
     return as_text(framework_context_menu_js());
+}
+
+std::string_view primary_button_script()
+{
+    return as_text(framework_primary_button_js());
 }
 
 } // namespace framework::internal

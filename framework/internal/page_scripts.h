@@ -9,5 +9,6 @@ namespace framework::internal {
 std::string_view page_api_script();
 std::string_view drag_region_script();
 std::string_view context_menu_script();
+std::string_view primary_button_script();
 
 } // namespace framework::internal

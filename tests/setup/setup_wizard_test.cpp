@@ -9,19 +9,23 @@
 #include "tests/e2e/support/image.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
+#include "tests/e2e/support/other_buttons.h"
 #include "tests/e2e/support/program.h"
 #include "tests/e2e/support/program_test.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/window_maps.h"
 #include "tests/e2e/support/x_windows.h"
 #include "tests/support/fake_status_notifier_host.h"
 #include "tests/support/poll_until.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,6 +71,52 @@ std::string setup_folders_in(path const& folder)
             names += name + "\n";
     return names;
 }
+
+// Where the page lays its controls out in the window.
+namespace at {
+constexpr e2e::Place close { 421, 37 };
+constexpr e2e::Place next { 375, 355 };
+constexpr e2e::Place back { 66, 355 };
+constexpr e2e::Place folder_label { 100, 141 }; // "Папка программы", "Папка скриншотов"
+constexpr e2e::Place browse { 412, 175 };
+constexpr e2e::Place key_picker { 230, 177 };
+constexpr e2e::Place startup_label { 100, 220 };
+constexpr e2e::Place startup_switch { 417, 220 };
+constexpr e2e::Place statistics_label { 100, 263 };
+constexpr e2e::Place statistics_switch { 417, 279 };
+} // namespace at
+
+// A switch, label or button of a step, and a place whose hover look tells that the page has
+// followed the pointer there (the close button, or for that one the primary button).
+struct Control {
+    char const* name;
+    e2e::Place place;
+    e2e::Place anchor = at::close;
+};
+
+Control const close_button { "the close button", at::close, at::next };
+Control const primary_button { "the primary button", at::next };
+Control const back_button { "the back button", at::back };
+
+std::vector<Control> const install_step { close_button,
+                                          { "the label of the install folder", at::folder_label },
+                                          { "the install folder's browse button", at::browse },
+                                          primary_button };
+std::vector<Control> const hotkey_step {
+    close_button, { "the key picker", at::key_picker }, back_button, primary_button
+};
+std::vector<Control> const options_step {
+    close_button,
+    { "the label of the screenshots folder", at::folder_label },
+    { "the screenshots folder's browse button", at::browse },
+    { "the label of start at login", at::startup_label },
+    { "the switch of start at login", at::startup_switch },
+    { "the label of usage statistics", at::statistics_label },
+    { "the switch of usage statistics", at::statistics_switch },
+    back_button,
+    primary_button,
+};
+std::vector<Control> const done_page { close_button, primary_button };
 
 class SetupWizard : public Sandbox {
   protected:
@@ -188,6 +238,87 @@ class SetupWizard : public Sandbox {
         return ended && e2e::wait_for_page(window) ? end : InstallEnd::NotYet;
     }
 
+    // The registry values handed over by an install with the hotkey, the screenshots folder,
+    // usage statistics off and start at login on.
+    static void expect_handed_over(std::string const& chosen_hotkey)
+    {
+        EXPECT_EQ(
+            registry_section(user_registry(), "Software\\Quillmark"),
+            (std::vector<std::string> { "\"Hotkey\"=\"" + chosen_hotkey + "\"",
+                                        "\"Screenshots\"=\"" + screenshots_folder.string() + "\"",
+                                        "\"Telemetry\"=dword:00000000" }));
+        EXPECT_EQ(
+            registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            std::vector<std::string> { "\"Quillmark\"=\"\\\"" + installed_program().string() +
+                                       "\\\" --tray\"" });
+    }
+
+    // Middle and right clicks on each control: the page shows nothing other than before, no
+    // window comes onto the screen, nothing is installed or started, and the setup program
+    // runs on.
+    void expect_other_buttons_do_nothing(e2e::WindowInfo const& window,
+                                         std::vector<Control> const& controls)
+    {
+        for (auto const& control : controls) {
+            SCOPED_TRACE(control.name);
+            bool const installed = std::filesystem::exists(installed_program());
+            e2e::WindowMaps maps;
+            for (int button : e2e::other_buttons)
+                EXPECT_TRUE(e2e::click_shows_nothing(window, control.place, control.anchor, button))
+                    << "button " << button;
+            EXPECT_EQ(maps.mapped(), std::vector<unsigned long> {})
+                << "windows came onto the screen";
+            EXPECT_EQ(std::filesystem::exists(installed_program()), installed);
+            EXPECT_TRUE(platform::processes_running_program(installed_program()).empty());
+            ASSERT_TRUE(m_setup->is_running()) << m_setup->standard_error();
+        }
+    }
+
+    // A left click on the place, and the page shows something else.
+    static void left_click(e2e::WindowInfo const& window, e2e::Place place)
+    {
+        ASSERT_NO_FATAL_FAILURE(point_at(window, place.x, place.y));
+        ASSERT_NO_FATAL_FAILURE(click_and_wait(window));
+    }
+
+    // A left click on a label of a path field focuses the field; the path typed then replaces
+    // what it holds.
+    static void fill_path_through_label(e2e::WindowInfo const& window, path const& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(left_click(window, at::folder_label));
+        e2e::press_key("ctrl+a");
+        e2e::type_text(text.string());
+        ASSERT_TRUE(e2e::wait_for_page(window));
+    }
+
+    // A left click on the browse button opens the folder dialog; Escape there closes it.
+    void browse_and_cancel(e2e::WindowInfo const& window)
+    {
+        e2e::WindowMaps maps;
+        ASSERT_NO_FATAL_FAILURE(point_at(window, at::browse.x, at::browse.y));
+        e2e::click();
+        std::vector<unsigned long> mapped;
+        ASSERT_TRUE(test::poll_until(
+            [&] {
+                mapped = maps.mapped();
+                return !mapped.empty();
+            },
+            start_limit))
+            << "no folder dialog came onto the screen";
+        auto const dialog = mapped.front();
+        e2e::focus_window(dialog);
+        e2e::press_key("Escape");
+        EXPECT_TRUE(test::poll_until(
+            [&] {
+                return std::ranges::none_of(m_windows.viewable_windows(),
+                                            [&](auto const& shown) { return shown.id == dialog; });
+            },
+            start_limit))
+            << "the folder dialog stayed";
+        e2e::focus_window(window.id);
+        ASSERT_TRUE(e2e::wait_for_page(window));
+    }
+
     std::unique_ptr<e2e::Program> m_setup;
     e2e::XWindows m_windows;
     test::FakeStatusNotifierHost m_host;
@@ -243,14 +374,7 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
 
     EXPECT_EQ(content(installed_program()), content(packed_main_program()));
     EXPECT_TRUE(std::filesystem::is_directory(screenshots_folder));
-    EXPECT_EQ(registry_section(user_registry(), "Software\\Quillmark"),
-              (std::vector<std::string> { "\"Hotkey\"=\"" + hotkey + "\"",
-                                          "\"Screenshots\"=\"" + screenshots_folder.string() + "\"",
-                                          "\"Telemetry\"=dword:00000000" }));
-    EXPECT_EQ(
-        registry_section(user_registry(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-        std::vector<std::string> { "\"Quillmark\"=\"\\\"" + installed_program().string() +
-                                   "\\\" --tray\"" });
+    expect_handed_over(hotkey);
     EXPECT_EQ(content(autostart_entry()),
               "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=\"" +
                   installed_program().string() + "\" --tray\n");
@@ -290,4 +414,58 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
                                  start_limit))
         << "processes of the setup program's group still run";
     EXPECT_TRUE(platform::processes_running_program(installed_program()).empty());
+}
+
+// A user who clicks the middle or the right button, on purpose or not, gets nothing from it on
+// any step: no switch changes, no step changes, no folder dialog, no install, no start. Each
+// control does its part for the left button, and the install hands over what those clicks chose.
+TEST_F(SetupWizard, OnlyTheLeftButtonActivatesTheControlsOfEveryStep)
+{
+    auto window = start_setup();
+    ASSERT_TRUE(window);
+
+    ASSERT_NO_FATAL_FAILURE(expect_other_buttons_do_nothing(*window, install_step));
+    ASSERT_NO_FATAL_FAILURE(fill_path_through_label(*window, install_folder));
+    ASSERT_NO_FATAL_FAILURE(browse_and_cancel(*window));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::next));
+
+    ASSERT_NO_FATAL_FAILURE(expect_other_buttons_do_nothing(*window, hotkey_step));
+    // The key picker listens, and Escape stops it; back to the first step and forward again.
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::key_picker));
+    ASSERT_NO_FATAL_FAILURE(act_and_wait(*window, [] { e2e::press_key("Escape"); }));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::back));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::next));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::next));
+
+    ASSERT_NO_FATAL_FAILURE(expect_other_buttons_do_nothing(*window, options_step));
+    ASSERT_NO_FATAL_FAILURE(fill_path_through_label(*window, screenshots_folder));
+    ASSERT_NO_FATAL_FAILURE(browse_and_cancel(*window));
+    // Start at login on, off and on; statistics (proposed on) off, on and off.
+    for (auto control : { at::startup_label, at::startup_switch, at::startup_label,
+                          at::statistics_label, at::statistics_switch, at::statistics_label })
+        ASSERT_NO_FATAL_FAILURE(left_click(*window, control));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::back));
+    ASSERT_NO_FATAL_FAILURE(left_click(*window, at::next));
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    e2e::click();
+    ASSERT_EQ(install_end(*window), InstallEnd::Done);
+    expect_handed_over("PrintScreen");
+
+    ASSERT_NO_FATAL_FAILURE(expect_other_buttons_do_nothing(*window, done_page));
+    // "Открыть Quillmark" starts the installed program and ends the setup program.
+    ASSERT_NO_FATAL_FAILURE(point_at_primary_button(*window));
+    e2e::click();
+    EXPECT_EQ(m_setup->wait_for_exit(start_limit), 0) << m_setup->standard_error();
+    auto item = m_host.wait_for_item(start_limit);
+    ASSERT_TRUE(item && m_host.menu(*item));
+}
+
+TEST_F(SetupWizard, OnlyTheLeftButtonClosesTheSetupProgram)
+{
+    auto window = start_setup();
+    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(expect_other_buttons_do_nothing(*window, { close_button }));
+    ASSERT_NO_FATAL_FAILURE(point_at(*window, at::close.x, at::close.y));
+    e2e::click();
+    EXPECT_EQ(m_setup->wait_for_exit(start_limit), 0) << m_setup->standard_error();
 }

@@ -1,0 +1,14 @@
+const { invoke } = window.pageApi;
+
+// What the page gets of clicks and what they activate is reported, in order.
+const report = (what) => invoke("seen", { what });
+for (const type of ["auxclick", "click", "change"])
+  document.addEventListener(type, (event) => report(`${type} ${event.target.id}`));
+document.querySelector("#field").addEventListener("focus", () => report("focus field"));
+document.querySelector("#field").addEventListener("input", (event) => report(`input ${event.inputType}`));
+// Each time the link is followed shows: the address goes back at once, without an event.
+window.addEventListener("hashchange", () => {
+  report(`hashchange ${location.hash}`);
+  history.replaceState(null, "", location.pathname);
+});
+await invoke("ready", {});
