@@ -208,8 +208,10 @@ class ProgramSettingsButtons : public TrayProgramTest, public testing::WithParam
             return test::poll_until(
                 [&] { return m_tools.read("opened") == shots_folder().string() + "\n"; }, 20s);
         case Effect::StartsAtLogin:
-            return settings_hold("\"autostart\": true") &&
-                   std::filesystem::exists(autostart_entry());
+            // The entry is the save's last store.
+            return test::poll_until([&] { return std::filesystem::exists(autostart_entry()); },
+                                    20s) &&
+                   settings_hold("\"autostart\": true");
         case Effect::SendsStatistics:
             return settings_hold("\"telemetry\": true") &&
                    test::file_bytes(registry_file()).find("\"Telemetry\"=dword:00000001") !=

@@ -324,16 +324,13 @@ TEST_F(ProgramSettingsPage, ADamagedRegistryFileIsSetAsideAndSavingWorksAgain)
     ASSERT_TRUE(window);
     toggle_start_at_login(*window);
 
-    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
-    std::string written;
+    // Start at login is the save's last store.
     EXPECT_TRUE(test::poll_until(
-        [&] {
-            written = test::file_bytes(data / "Quillmark/settings.json");
-            return written.find("\"autostart\": true") != std::string::npos;
-        },
-        20s))
-        << "the save did not go through: " << written;
-    EXPECT_TRUE(std::filesystem::exists(config / "autostart/Quillmark.desktop"));
+        [&] { return std::filesystem::exists(config / "autostart/Quillmark.desktop"); }, 20s))
+        << "the save did not go through";
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    auto written = test::file_bytes(data / "Quillmark/settings.json");
+    EXPECT_NE(written.find("\"autostart\": true"), std::string::npos) << written;
     std::vector<std::filesystem::path> copies;
     for (auto const& entry : std::filesystem::directory_iterator(registry.parent_path()))
         if (entry.path().filename().string().starts_with("HKEY_CURRENT_USER.reg.damaged-"))
