@@ -15,9 +15,10 @@ namespace quillmark {
 //   4.-6. every hotkey is unregistered and the new one registered (register_hotkey's text; the
 //      old hotkey is registered again);
 //   7. the record is persisted (persist_settings' text; the old hotkey is registered again, and
-//      whatever was written before the failing store stays), start at login only when the
-//      record's flag differs from the live record's, which is the flag the page was last given
-//      (LoginStart::Update; otherwise LoginStart::Keep);
+//      whatever was written before the failing store stays, but a change of start at login that
+//      fails leaves every store as it was), start at login only when the record's flag differs
+//      from the live record's, which is the flag the page was last given (LoginStart::Update;
+//      otherwise LoginStart::Keep);
 //   8. it becomes the live record; 9. switching statistics on reports "active";
 //   10.-11. the hotkey status text is emptied and the listening flag cleared.
 // A registry file that persisting found damaged and set aside is told of in the status text

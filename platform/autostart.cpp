@@ -253,12 +253,13 @@ Result<> write_autostart_entry(std::string_view name, std::string_view command_l
 
 Result<> disable_autostart_entry(std::string_view name)
 {
+    // One change of the user's entry, so that a failure leaves it as it was: a hiding entry
+    // replaces it where the system's would start, for the session reads the user's instead.
+    if (first_entry_starts(system_autostart_folders(), entry_file_name(name)))
+        return write_user_entry(name, "Hidden=true");
     if (auto path = autostart_entry_path(name))
         TRY(remove_file(*path));
-    if (!first_entry_starts(system_autostart_folders(), entry_file_name(name)))
-        return {};
-    // The user's entry of the same name is the one the session reads instead.
-    return write_user_entry(name, "Hidden=true");
+    return {};
 }
 
 } // namespace platform

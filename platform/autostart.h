@@ -27,14 +27,15 @@ bool autostart_entry_enabled(std::string_view name);
 // Writes (or replaces) the user's entry that starts command_line at login. The command line
 // follows the Windows rules of a Run value: the program, in double quotes when it holds blanks,
 // then arguments split and unquoted as the Windows C runtime does. A command line with no words
-// disables the entry instead. Fails with the system's text ("No such file or directory" when
-// the config folder cannot be found).
+// disables the entry instead. A failure leaves the user's entry as it was; its text is the
+// system's ("No such file or directory" when the config folder cannot be found).
 Result<> write_autostart_entry(std::string_view name, std::string_view command_line);
 
-// Makes sure that nothing of the name starts at login: removes the user's entry and, when one
-// of $XDG_CONFIG_DIRS would start then, writes a user entry with Hidden=true in its place.
-// Nothing to remove is success. Fails with the system's text ("No such file or directory" when
-// an entry must be hidden and the config folder cannot be found).
+// Makes sure that nothing of the name starts at login: when one of $XDG_CONFIG_DIRS would start
+// without the user's entry, the user's entry becomes one with Hidden=true; else the user's entry
+// is removed. Nothing to remove is success. A failure leaves the user's entry as it was; its text
+// is the system's ("No such file or directory" when an entry must be hidden and the config folder
+// cannot be found).
 Result<> disable_autostart_entry(std::string_view name);
 
 // The words of a Windows command line (the rules above).

@@ -202,9 +202,14 @@ Result<std::string> create_private_temporary_folder(std::string_view prefix)
 
 Result<> remove_file(std::string const& path)
 {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return fail(last_os_error_text());
-    return {};
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return {};
+    // A read-only file system refuses before it looks for the file.
+    auto refused = last_os_error_text();
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return {};
+    return fail(std::move(refused));
 }
 
 Result<> create_folder_all(std::string const& path)

@@ -40,7 +40,8 @@ enum class Durability {
 Result<> write_new_file(std::string const& path, std::string_view bytes, unsigned mode,
                         Durability durability = Durability::Handed);
 
-// Removes a file; a file that does not exist is success.
+// Removes a file; a file that does not exist is success, also in a folder that cannot be
+// changed.
 Result<> remove_file(std::string const& path);
 
 // Removes an empty folder.

@@ -282,6 +282,8 @@ RegistryKey::set_values(std::span<std::pair<std::string_view, RegistryValue> con
             return fail(os_error_text(EINVAL));
     std::scoped_lock lock(s_change_mutex);
     auto root_node = TRY(load_for_change(m_root));
+    // What the file held, should the Run key's entries not follow.
+    auto const before = is_run_key() ? std::optional(root_node) : std::nullopt;
     auto* key = find_key(root_node, m_path);
     if (key == nullptr)
         return fail(missing_text());
@@ -291,34 +293,58 @@ RegistryKey::set_values(std::span<std::pair<std::string_view, RegistryValue> con
     if (!is_run_key())
         return {};
     for (auto const& [name, value] : values) {
-        if (auto command_line = registry_value_text(value))
-            TRY(write_autostart_entry(name, *command_line));
-        else
-            TRY(disable_autostart_entry(name));
+        auto command_line = registry_value_text(value);
+        auto entry = command_line ? write_autostart_entry(name, *command_line)
+                                  : disable_autostart_entry(name);
+        if (!entry) {
+            // The file was just written, so putting it back fails only if that changed since.
+            (void)save_root(m_root, *before);
+            return entry;
+        }
     }
     return {};
 }
 
-Result<> RegistryKey::delete_value(std::string_view name) const
+Result<bool> RegistryKey::delete_present_value(std::string_view name) const
 {
     if (m_access != RegistryAccess::Full)
         return fail(os_error_text(EACCES));
     std::scoped_lock lock(s_change_mutex);
-    auto deleted = [&]() -> Result<> {
+    std::optional<RegistryNode> before;
+    auto deleted = [&]() -> Result<bool> {
         auto root_node = TRY(load_for_change(m_root));
         auto* key = find_key(root_node, m_path);
-        if (key == nullptr || !key->remove_value(name))
-            return fail(missing_text());
-        return save_root(m_root, root_node);
+        if (key == nullptr || key->find_value(name) == nullptr)
+            return false;
+        before = root_node;
+        key->remove_value(name);
+        TRY(save_root(m_root, root_node));
+        return true;
     }();
+    if (!is_run_key())
+        return deleted;
     // The entry goes whatever the store said: a Run value that cannot be read means no
     // autostart, and the session should agree.
-    if (is_run_key()) {
-        auto removed = disable_autostart_entry(name);
-        if (deleted && !removed)
-            return removed;
-    }
-    return deleted;
+    auto removed = disable_autostart_entry(name);
+    if (!deleted || removed)
+        return deleted;
+    // The entry still starts the program, and so the value comes back.
+    if (*deleted)
+        (void)save_root(m_root, *before);
+    return fail(std::move(removed).error());
+}
+
+Result<> RegistryKey::delete_value(std::string_view name) const
+{
+    if (!TRY(delete_present_value(name)))
+        return fail(missing_text());
+    return {};
+}
+
+Result<> RegistryKey::delete_value_if_present(std::string_view name) const
+{
+    TRY(delete_present_value(name));
+    return {};
 }
 
 std::optional<std::string> login_start_command(std::string_view run_value_name)
@@ -401,6 +427,18 @@ Result<> delete_empty_registry_keys(RegistryRoot root, std::string_view path, Re
     if (!deleted)
         return {};
     return save_root(root, root_node);
+}
+
+Result<RegistryNode> registry_content(RegistryRoot root)
+{
+    std::scoped_lock lock(s_change_mutex);
+    return load_for_change(root);
+}
+
+Result<> restore_registry_content(RegistryRoot root, RegistryNode const& content)
+{
+    std::scoped_lock lock(s_change_mutex);
+    return save_root(root, content);
 }
 
 std::optional<std::string> registry_file_path(RegistryRoot root)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "platform/registry_file.h"
 #include "platform/registry_value.h"
 
 #include <optional>
@@ -37,7 +38,9 @@ namespace platform {
 //
 // Values of HKEY_CURRENT_USER user_run_key are mirrored as login autostart entries
 // (platform/autostart.h): setting a value that reads as text writes the entry, deleting the
-// value (or setting another type) disables it.
+// value (or setting another type) disables it. When the entry cannot be changed (a read-only
+// autostart folder), the change fails with that text and the file gets back what it held before
+// the change, so that the store still says what the session starts.
 //
 // Failure texts are the system's ("<message> (os error N)"):
 //   a missing key or value, or a root whose file is unreadable or damaged, on reading:
@@ -76,10 +79,15 @@ class RegistryKey {
     // Creates or replaces a value. Needs Full access.
     Result<> set_value(std::string_view name, RegistryValue const& value) const;
     // Creates or replaces several values in their order, with one change of the file. Needs
-    // Full access.
+    // Full access. For the Run key, the entry of an earlier value of the call stays written when
+    // a later one's cannot be changed.
     Result<> set_values(std::span<std::pair<std::string_view, RegistryValue> const> values) const;
-    // Deletes a value; a missing one fails with the missing text. Needs Full access.
+    // Deletes a value; a missing one fails with the missing text. Needs Full access. A Run key's
+    // entry is disabled whatever the store said: a value that cannot be read starts nothing
+    // either. Its failure comes before the missing text.
     Result<> delete_value(std::string_view name) const;
+    // The same, but a missing value is success.
+    Result<> delete_value_if_present(std::string_view name) const;
 
   private:
     friend Result<RegistryKey> open_registry_key(RegistryRoot, std::string_view, RegistryAccess,
@@ -89,6 +97,8 @@ class RegistryKey {
     RegistryKey(RegistryRoot root, std::vector<std::string> path, RegistryAccess access);
 
     bool is_run_key() const;
+    // Deletes the value if there is one; whether there was.
+    Result<bool> delete_present_value(std::string_view name) const;
 
     RegistryRoot m_root;
     std::vector<std::string> m_path;
@@ -131,6 +141,15 @@ Result<> delete_registry_key(RegistryRoot root, std::string_view path, KeyDeleti
 // changes nothing.
 Result<> delete_empty_registry_keys(RegistryRoot root, std::string_view path,
                                     RegistryView view = RegistryView::Native);
+
+// Every key and value of a root as a change finds them (a damaged file is set aside first), to
+// be put back with restore_registry_content when a run of changes cannot be completed. Fails as
+// a change does when the file cannot be read.
+Result<RegistryNode> registry_content(RegistryRoot root);
+
+// Makes the root hold exactly content, with one change of its file (no file when content is
+// empty). Autostart entries are not touched.
+Result<> restore_registry_content(RegistryRoot root, RegistryNode const& content);
 
 // A damaged file that a change set aside.
 struct RegistryRecovery {

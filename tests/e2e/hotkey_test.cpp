@@ -3,6 +3,7 @@
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/status_line.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/poll_until.h"
 
@@ -14,24 +15,6 @@
 namespace {
 
 using namespace e2e;
-
-// The background of the settings page's status line while it shows an error.
-constexpr Rgb error_background { 0xff, 0xf1, 0xf0 };
-
-// Whether the window shows the error box of the status line now: a good part of a box as wide
-// as the card in its colour.
-bool shows_an_error(WindowInfo const& window)
-{
-    auto shown = read_window(window);
-    if (!shown)
-        return false;
-    int matching = 0;
-    for (int y = 0; y < shown->height; ++y)
-        for (int x = 0; x < shown->width; ++x)
-            if (shown->at(x, y) == error_background)
-                ++matching;
-    return matching > 4000;
-}
 
 class ProgramHotkeys : public TrayProgramTest {
   protected:

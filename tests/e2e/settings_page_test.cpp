@@ -3,9 +3,11 @@
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/status_line.h"
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -220,6 +223,19 @@ void click_switch(WindowInfo const& window, int row)
     click();
 }
 
+// Where the case's program keeps start at login and the settings.
+struct StoreFiles {
+    std::filesystem::path autostart_folder, entry, registry, settings_file;
+};
+
+StoreFiles store_files()
+{
+    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    return { config / "autostart", config / "autostart/Quillmark.desktop",
+             config / "quillmark/HKEY_CURRENT_USER.reg", data / "Quillmark/settings.json" };
+}
+
 } // namespace
 
 // Start at login switched on in the window, then off with the desktop's own tools while the
@@ -228,11 +244,7 @@ void click_switch(WindowInfo const& window, int row)
 // are in step.
 TEST_F(ProgramSettingsPage, StartAtLoginSwitchedOffByTheDesktopStaysOffAfterTheNextSave)
 {
-    std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
-    auto const entry = config / "autostart/Quillmark.desktop";
-    auto const registry = config / "quillmark/HKEY_CURRENT_USER.reg";
-    auto const settings_file = data / "Quillmark/settings.json";
+    auto const [autostart, entry, registry, settings_file] = store_files();
     auto const run_value = "\n\"Quillmark\"=\"\\\"" + program_path().string() + "\\\" --tray\"\n";
     auto const exec = "\nExec=" + program_path().string() + " --tray\n";
     auto entry_starts = [&] {
@@ -306,6 +318,51 @@ TEST_F(ProgramSettingsPage, StartAtLoginSwitchedOffByTheDesktopStaysOffAfterTheN
         EXPECT_EQ(switch_shows_on(*window, start_at_login_row), true);
         ASSERT_TRUE(quit(*m_ready));
     }
+}
+
+// Start at login switched where the autostart folder has become read-only (a read-only mount for
+// root, a folder this user may not write): on, then, after the folder is writable again and on
+// went through, off. Each time the window shows the error, its switch goes back to what the
+// session will do, and the Run value, the entry and the settings file stay as they were.
+TEST_F(ProgramSettingsPage, StartAtLoginThatCannotBeChangedShowsTheErrorAndWhatTheSessionWillDo)
+{
+    auto const [autostart, entry, registry, settings_file] = store_files();
+    auto bytes = [](std::filesystem::path const& file) {
+        return std::filesystem::exists(file) ? std::optional(test::file_bytes(file)) : std::nullopt;
+    };
+    auto stores = [&] { return std::tuple(bytes(registry), bytes(entry), bytes(settings_file)); };
+    std::filesystem::create_directories(autostart);
+    // The program shares the mount namespace in which the folder is made read-only later.
+    ASSERT_TRUE(test::enter_private_mounts());
+    auto window = open_settings();
+    ASSERT_TRUE(window);
+
+    for (bool on : { true, false }) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        auto const before = stores();
+        {
+            test::ReadOnlyFolder locked(autostart);
+            ASSERT_TRUE(locked.made());
+            click_switch(*window, start_at_login_row);
+            EXPECT_TRUE(test::poll_until([&] { return shows_an_error(*window); }, 20s))
+                << "the window shows no error";
+            ASSERT_TRUE(wait_for_page(*window));
+            EXPECT_EQ(switch_shows_on(*window, start_at_login_row), !on);
+            EXPECT_TRUE(stores() == before) << "a store changed";
+            save_screenshot(std::string("start at login ") + (on ? "on" : "off") +
+                            " in a read-only folder");
+        }
+        if (!on)
+            break;
+        // Writable again, the same switch goes through.
+        click_switch(*window, start_at_login_row);
+        EXPECT_TRUE(test::poll_until([&] { return std::filesystem::exists(entry); }, 20s))
+            << entry << " was not written";
+        ASSERT_TRUE(wait_for_page(*window));
+        EXPECT_EQ(switch_shows_on(*window, start_at_login_row), true);
+        EXPECT_FALSE(shows_an_error(*window));
+    }
+    ASSERT_TRUE(quit(*m_ready));
 }
 
 TEST_F(ProgramSettingsPage, ADamagedRegistryFileIsSetAsideAndSavingWorksAgain)

@@ -8,6 +8,7 @@
 #include "tests/integration/app/program_with_shortcuts.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/https_test_server.h"
+#include "tests/support/read_only_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -265,6 +267,43 @@ TEST_F(SaveSettings, ASaveOfAnotherSettingLeavesStartAtLoginAsTheDesktopLeftIt)
         EXPECT_TRUE(platform::autostart_entry_enabled("Quillmark"));
         EXPECT_TRUE(run_value());
         EXPECT_TRUE(given());
+    }
+}
+
+// Start at login switched on or off where the autostart folder cannot be changed (a read-only
+// mount, a folder this user may not write): the page is answered with the system's text, and the
+// live record, the hotkeys and every store stay as they were, so that the switch, back at the
+// flag it had, shows what the session will do.
+TEST_F(SaveSettings, AChangeOfStartAtLoginThatCannotBeMadeChangesNothing)
+{
+    auto const entry = m_dir / "config/autostart/Quillmark.desktop";
+    fs::create_directories(entry.parent_path());
+    auto bytes = [](fs::path const& file) {
+        return fs::exists(file) ? std::optional(test::file_bytes(file)) : std::nullopt;
+    };
+    auto stores = [&] {
+        return std::tuple(bytes(m_dir / "user.reg"), bytes(entry), bytes(settings_file()));
+    };
+    for (bool on : { true, false }) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        auto live = m_old;
+        live.autostart = !on;
+        ASSERT_TRUE(save(live)->ok);
+        ASSERT_EQ(quillmark::autostart_now(), !on);
+        auto const before = stores();
+        auto record = new_record();
+        record.autostart = on;
+        test::ReadOnlyFolder locked(entry.parent_path());
+        ASSERT_TRUE(locked.made());
+        auto answer = save(record);
+        ASSERT_FALSE(answer->ok);
+        EXPECT_EQ(answer->value, locked.refusal());
+        EXPECT_EQ(state().settings.copy(), live);
+        EXPECT_TRUE(stores() == before) << "a store changed";
+        EXPECT_EQ(quillmark::autostart_now(), !on);
+        EXPECT_EQ(quillmark::load_settings(), live);
+        EXPECT_TRUE(m_other.is_held("PrintScreen"));
+        EXPECT_FALSE(m_other.is_held("Control+Alt+KeyP"));
     }
 }
 

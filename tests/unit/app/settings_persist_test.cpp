@@ -4,12 +4,15 @@
 #include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/registry_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -196,6 +199,114 @@ TEST_F(LoginStartStores, ASaveThatFailsLeavesStartAtLoginAsItWas)
         EXPECT_EQ(quillmark::autostart_now(), was_on);
         // The registry values before the file are written, for the next start.
         EXPECT_EQ(quillmark::load_settings().hotkey, "PageUp");
+    }
+}
+
+// Start at login changed where its part cannot be changed: an autostart folder on a read-only
+// mount (or one this user may not write), no such folder below one, a registry file that cannot
+// be written. The save fails with the system's text and every store is left as it was, so that
+// the window, which falls back to the flag it had, shows what the session will do. Where nothing
+// needs changing there (nothing to remove), the save goes through.
+TEST_F(LoginStartStores, AChangeOfStartAtLoginThatCannotBeMadeLeavesEveryStoreAsItWas)
+{
+    std::string const entry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/q\n";
+    using std::nullopt;
+    struct Case {
+        char const* what;
+        LoginStartCase stores;
+        // Below the fixture's folder.
+        char const* read_only;
+        bool saved_on;
+        bool fails;
+    };
+    Case const cases[] = {
+        { "the entry switched off", { "", true, entry, nullopt }, "config/autostart", false, true },
+        { "the entry without the value switched off",
+          { "", false, entry, nullopt },
+          "config/autostart",
+          false,
+          true },
+        { "the system's entry to be hidden",
+          { "", true, nullopt, entry },
+          "config/autostart",
+          false,
+          true },
+        { "switched on", { "", false, nullopt, nullopt }, "config/autostart", true, true },
+        { "switched on without the folder", { "", false, nullopt, nullopt }, "config", true, true },
+        { "switched on, the registry read-only",
+          { "", false, nullopt, nullopt },
+          "registry",
+          true,
+          true },
+        { "switched off, the registry read-only",
+          { "", true, entry, nullopt },
+          "registry",
+          false,
+          true },
+        { "switched off with nothing to remove",
+          { "", false, nullopt, nullopt },
+          "config/autostart",
+          false,
+          false },
+        { "switched off without the folder",
+          { "", false, nullopt, nullopt },
+          "config",
+          false,
+          false },
+        { "the value without an entry switched off",
+          { "", true, nullopt, nullopt },
+          "config/autostart",
+          false,
+          false },
+    };
+    // The registry file in a folder of its own, which can be made read-only by itself.
+    auto const registry = m_dir / "registry/user.reg";
+    m_env.set("QUILLMARK_HKCU_FILE", registry.string());
+    // What the stores hold: the registry's keys and values, the user's entry, the settings file.
+    auto stores = [&] {
+        platform::RegistryNode keys;
+        if (fs::exists(registry)) {
+            auto parsed = platform::parse_registry_file(test::file_bytes(registry),
+                                                        platform::RegistryRoot::CurrentUser);
+            EXPECT_TRUE(parsed) << parsed.error();
+            keys = parsed.value_or(keys);
+        }
+        auto settings_file = m_dir / "data/Quillmark/settings.json";
+        return std::tuple(keys, user_entry(),
+                          fs::exists(settings_file) ? std::optional(test::file_bytes(settings_file))
+                                                    : nullopt);
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(c.stores);
+        fs::create_directories(registry.parent_path());
+        fs::rename(m_dir / "user.reg", registry);
+        fs::create_directories(m_dir / c.read_only);
+        bool const was_on = quillmark::autostart_now();
+        Settings const old_record { "PrintScreen", "/old", was_on, false };
+        write_settings_file(quillmark::settings_to_json(old_record));
+        auto const before = stores();
+        Settings const record { "PageUp", "/shots", c.saved_on, true };
+        std::optional<std::string> failure;
+        {
+            test::ReadOnlyFolder read_only(m_dir / c.read_only);
+            ASSERT_TRUE(read_only.made());
+            auto persisted = quillmark::persist_settings(record, Update);
+            if (!persisted)
+                failure = persisted.error();
+            if (c.fails) {
+                EXPECT_EQ(failure, read_only.refusal());
+            }
+        }
+        if (c.fails) {
+            EXPECT_TRUE(stores() == before) << "a store changed";
+            EXPECT_EQ(quillmark::autostart_now(), was_on);
+            EXPECT_EQ(quillmark::load_settings(), old_record);
+        } else {
+            EXPECT_EQ(failure, nullopt);
+            EXPECT_FALSE(quillmark::autostart_now());
+            EXPECT_EQ(quillmark::load_settings(), record);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "tests/support/read_only_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -143,6 +144,16 @@ TEST(Files, RemovesFilesAndAcceptsMissingOnes)
     auto folder = platform::remove_file(dir.path().string());
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+
+    // Where nothing can be removed (a read-only mount for root), a file that is not there is
+    // still success, and one that is there is not.
+    dir.write("locked/b", "x");
+    test::ReadOnlyFolder locked(dir / "locked");
+    ASSERT_TRUE(locked.made());
+    EXPECT_TRUE(platform::remove_file((dir / "locked/a").string()));
+    auto refused = platform::remove_file((dir / "locked/b").string());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), locked.refusal());
 }
 
 TEST(Files, CreatesFoldersWithAllParents)

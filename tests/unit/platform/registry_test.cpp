@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/autostart.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
@@ -580,6 +582,84 @@ TEST_F(RegistryStore, MirrorsRunValuesAsAutostartEntries)
     m_dir.write("config/autostart/Quillmark.desktop", "[Desktop Entry]\n");
     EXPECT_FALSE(run->delete_value("Quillmark"));
     EXPECT_FALSE(fs::exists(entry));
+}
+
+// An autostart folder that cannot be changed (a read-only mount for root): a change of a Run
+// value whose entry cannot follow fails with the system's text and leaves the file as it was, so
+// that the store still says what the session starts; a missing value whose entry needs nothing
+// is deleted as before.
+TEST_F(RegistryStore, ARunValueWhoseEntryCannotFollowStaysAsItWas)
+{
+    m_env.set("XDG_CONFIG_DIRS", (m_dir / "xdg").string());
+    auto run = platform::create_registry_key(RegistryRoot::CurrentUser,
+                                             "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                             RegistryAccess::Full);
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE(run->set_value("Quillmark",
+                               platform::registry_text_value("\"/usr/bin/quillmark\" --tray")));
+    // An entry left behind by a value that is gone.
+    m_dir.write("config/autostart/Stale.desktop", "[Desktop Entry]\nExec=/usr/bin/stale\n");
+    auto const file = user_file();
+    auto const entries = files_in(m_dir / "config/autostart");
+    auto const entry = m_dir.read("config/autostart/Quillmark.desktop");
+
+    test::ReadOnlyFolder locked(m_dir / "config/autostart");
+    ASSERT_TRUE(locked.made());
+    struct Case {
+        char const* what;
+        std::function<Result<>()> change;
+    };
+    Case const cases[] = {
+        { "deleted", [&] { return run->delete_value("Quillmark"); } },
+        { "deleted if present", [&] { return run->delete_value_if_present("Quillmark"); } },
+        { "set to another program",
+          [&] { return run->set_value("Quillmark", platform::registry_text_value("/opt/q")); } },
+        { "set to a number",
+          [&] { return run->set_value("Quillmark", platform::registry_dword_value(1)); } },
+        { "a new one",
+          [&] { return run->set_value("New", platform::registry_text_value("/usr/bin/new")); } },
+        { "a missing one with its entry left",
+          [&] { return run->delete_value_if_present("Stale"); } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto changed = c.change();
+        ASSERT_FALSE(changed);
+        EXPECT_EQ(changed.error(), locked.refusal());
+        EXPECT_EQ(user_file(), file);
+        EXPECT_EQ(files_in(m_dir / "config/autostart"), entries);
+        EXPECT_EQ(m_dir.read("config/autostart/Quillmark.desktop"), entry);
+    }
+    EXPECT_TRUE(run->delete_value_if_present("None"));
+    auto missing_value = run->delete_value("None");
+    ASSERT_FALSE(missing_value);
+    EXPECT_EQ(missing_value.error(), missing);
+    EXPECT_EQ(user_file(), file);
+}
+
+TEST_F(RegistryStore, PutsBackWhatARootHeld)
+{
+    auto set = [](std::string_view path, std::string_view name, std::string_view text) {
+        auto key =
+            platform::create_registry_key(RegistryRoot::CurrentUser, path, RegistryAccess::Full);
+        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(key->set_value(name, platform::registry_text_value(text)));
+    };
+    // A root without a file gets none back.
+    auto nothing = platform::registry_content(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(nothing) << nothing.error();
+    set("Software\\Quillmark", "Hotkey", "PageUp");
+    ASSERT_TRUE(platform::restore_registry_content(RegistryRoot::CurrentUser, *nothing));
+    EXPECT_FALSE(fs::exists(m_dir / "registry/user.reg"));
+
+    set("Software\\Setup", "Language", "ru");
+    auto const file = user_file();
+    auto held = platform::registry_content(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(held) << held.error();
+    set("Software\\Setup", "Language", "en");
+    set("Software\\Quillmark", "Hotkey", "PageUp");
+    ASSERT_TRUE(platform::restore_registry_content(RegistryRoot::CurrentUser, *held));
+    EXPECT_EQ(user_file(), file);
 }
 
 TEST_F(RegistryStore, MirrorsOnlyTheUsersRunKey)
