@@ -84,7 +84,8 @@ static Result<> hand_over(Choices const& choices, std::string const& program)
     if (choices.autostart)
         TRY(run.set_value("Quillmark", platform::registry_text_value("\"" + program + "\" --tray")));
     else
-        (void)run.delete_value("Quillmark"); // Also when there is none.
+        // None there is fine; an entry that would still start the program is not.
+        TRY(run.delete_value_if_present("Quillmark"));
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/unit/setup/run_directly.h"
 #include "tests/unit/app/settings_store_fixture.h"
 
@@ -90,6 +91,26 @@ TEST_F(InstallWorker, WritesTelemetryOffAndDeletesTheRunValueWhenAutostartIsOff)
         EXPECT_EQ(user_value("Software\\Quillmark", "Telemetry"), platform::registry_dword_value(0));
         EXPECT_EQ(user_value(run_key, "Quillmark"), std::nullopt);
     }
+}
+
+TEST_F(InstallWorker, FailsWhenStartAtLoginCannotBeSwitchedOff)
+{
+    ASSERT_TRUE(test::enter_private_mounts());
+    write_registry(std::string("[HKEY_CURRENT_USER\\") + std::string(run_key) + "]\n\"Quillmark\"=\"old\"\n");
+    m_dir.write("config/autostart/Quillmark.desktop", "[Desktop Entry]\nType=Application\nExec=old\n");
+    auto c = choices();
+    c.autostart = false;
+    std::optional<std::string> failure;
+    {
+        test::ReadOnlyFolder read_only(m_dir / "config/autostart");
+        ASSERT_TRUE(read_only.made());
+        auto installed = install(c);
+        ASSERT_FALSE(installed) << "reported as done, while the session still starts the program";
+        EXPECT_EQ(installed.error(), read_only.refusal());
+    }
+    // The store still says what the session starts.
+    EXPECT_EQ(user_value(run_key, "Quillmark"), platform::registry_text_value("old"));
+    EXPECT_EQ(m_dir.read("config/autostart/Quillmark.desktop"), "[Desktop Entry]\nType=Application\nExec=old\n");
 }
 
 TEST_F(InstallWorker, FailsWithTheTextOfTheRunAndTouchesNothingElse)
