@@ -73,14 +73,18 @@ function read() {
   choices.telemetry = telemetryToggle.checked;
 }
 
+// Where the system shows its processes, devices and settings as files: "/proc/self/cwd" is the
+// folder of whichever program follows it.
+const systemPlaces = ["proc", "sys", "dev"];
+
 // A full path to a folder of its own: absolute, without double quotes or control characters (line
-// breaks, NUL, which ends a path for the system's calls), without ".." segments, and with a name
-// left once "." and empty segments are dropped ("/." is the root). The backend checks again with
-// its own text, and also follows the links of the part that exists.
+// breaks, NUL, which ends a path for the system's calls), without ".." segments, with a name left
+// once "." and empty segments are dropped ("/." is the root), and not in a system place. The
+// backend checks again with its own text, and also follows the links of the part that exists.
 function pathOK(text) {
   if (!/^\/[^"\u0000-\u001f\u007f-\u009f]*$/.test(text)) return false;
   const names = text.split("/").filter((segment) => segment !== "" && segment !== ".");
-  return names.length > 0 && !names.includes("..");
+  return names.length > 0 && !names.includes("..") && !systemPlaces.includes(names[0]);
 }
 
 function showChoices(answer) {

@@ -5,10 +5,13 @@
 #include "installer/payload.h"
 #include "platform/registry.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/scoped_current_folder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,49 @@ struct ReadOnlyRoot {
 
     bool const made =
         ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+};
+
+// A folder of the user's with a file of the user's in it, to start the package from:
+// "/proc/self/cwd" is this folder to the package then.
+path users_folder()
+{
+    path const folder = "/mnt/start";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "the user's own";
+    return folder;
+}
+
+// What a folder holds, by name.
+std::vector<std::string> names_in(path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// The kernel's places mounted where a chroot has them, "/mnt/chroot/proc" and
+// "/mnt/chroot/sys", while this lives.
+struct ChrootSystemPlaces {
+    ChrootSystemPlaces()
+    {
+        std::filesystem::create_directories("/mnt/chroot/proc");
+        std::filesystem::create_directories("/mnt/chroot/sys");
+        made = ::mount("proc", "/mnt/chroot/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                       nullptr) == 0 &&
+               ::mount("sysfs", "/mnt/chroot/sys", "sysfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                       nullptr) == 0;
+    }
+    ~ChrootSystemPlaces()
+    {
+        ::umount2("/mnt/chroot/sys", MNT_DETACH);
+        ::umount2("/mnt/chroot/proc", MNT_DETACH);
+    }
+    ChrootSystemPlaces(ChrootSystemPlaces const&) = delete;
+    ChrootSystemPlaces& operator=(ChrootSystemPlaces const&) = delete;
+
+    bool made = false;
 };
 
 } // namespace
@@ -372,11 +418,81 @@ TEST_F(SilentInstall, RefusesTheRootFolderAlsoWithDotSegmentsAndFoldersWithDotDo
     }
 }
 
+TEST_F(SilentInstall, RefusesFoldersInTheKernelsPlacesAndFoldersWhoseLinksCannotBeFollowed)
+{
+    auto const start = users_folder();
+    // "/proc/<pid>/cwd" of this process is the user's folder too.
+    test::ScopedCurrentFolder started_there(start);
+    ChrootSystemPlaces chroot;
+    ASSERT_TRUE(chroot.made);
+    std::filesystem::create_directory_symlink("/proc/self/cwd", "/mnt/to-cwd");
+    std::filesystem::create_directory_symlink("/proc/1/root", "/mnt/to-first-root");
+    std::filesystem::create_directory_symlink("loop", "/mnt/loop");
+    auto const expect_nothing_written = [&] {
+        EXPECT_EQ(names_in(start), std::vector<std::string> { "notes.txt" });
+        EXPECT_TRUE(std::filesystem::is_empty("/opt"));
+        EXPECT_TRUE(std::filesystem::is_empty("/usr/local/share"));
+        EXPECT_TRUE(std::filesystem::is_empty(home() / "Desktop"));
+        EXPECT_FALSE(std::filesystem::exists(machine_registry()));
+        EXPECT_FALSE(std::filesystem::exists(user_registry()));
+    };
+    std::vector<std::string> const folders = {
+        // Whatever folder a run is started from, or what it has open.
+        "/proc/self/cwd",
+        "/proc/self/cwd/Quillmark",
+        "/proc/thread-self/cwd",
+        "/proc/" + std::to_string(::getpid()) + "/cwd",
+        "/dev/fd/0",
+        // The root of another process, which may not be read.
+        "/proc/1/root",
+        "/sys/Quillmark",
+        // Links through those places, and the places of a chroot.
+        "/mnt/to-cwd",
+        "/mnt/to-cwd/Quillmark",
+        "/mnt/to-first-root",
+        "/mnt/chroot/proc/self/cwd",
+        "/mnt/chroot/sys/Quillmark",
+        // A link that cannot be followed might lead anywhere.
+        "/mnt/loop",
+        "/mnt/loop/Quillmark",
+    };
+    for (auto const& folder : folders) {
+        SCOPED_TRACE(folder);
+        auto done = run(package_path(), { "/S", "/D=" + folder }, start);
+        EXPECT_EQ(done.exit_code, 2);
+        EXPECT_EQ(done.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
+        expect_nothing_written();
+    }
+
+    // Nor does the uninstaller take such a folder to remove the program from: the user's own
+    // files of the program's names stay.
+    auto installed = install({ "/S", "/NS" });
+    ASSERT_EQ(installed.exit_code, 0) << installed.errors;
+    std::ofstream(start / "quillmark") << "the user's program";
+    std::ofstream(start / "uninstall") << "the user's notes on uninstalling";
+    auto const entry = registry_section(machine_registry(), uninstall_key);
+    for (std::string folder : { "/proc/self/cwd", "/proc/thread-self/cwd", "/mnt/to-cwd",
+                                "/mnt/chroot/proc/self/cwd", "/mnt/loop" }) {
+        SCOPED_TRACE(folder);
+        auto refused = run("/opt/Quillmark/uninstall", { "/S", "_?=" + folder }, start);
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(refused.errors, "Папка установки указана неверно: \"" + folder + "\"\n");
+        EXPECT_EQ(content(start / "quillmark"), "the user's program");
+        EXPECT_EQ(content(start / "uninstall"), "the user's notes on uninstalling");
+        EXPECT_TRUE(std::filesystem::exists("/opt/Quillmark/quillmark"));
+        EXPECT_EQ(registry_section(machine_registry(), uninstall_key), entry);
+    }
+}
+
 TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOwn)
 {
     ReadOnlyRoot read_only;
     ASSERT_TRUE(read_only.made);
     std::filesystem::create_directory_symlink("/", "/mnt/to-root");
+    // Each run starts in a folder of the user's, which "/proc/self/cwd" names then.
+    auto const start = users_folder();
+    std::filesystem::create_directory_symlink("/proc/self/cwd", "/mnt/to-cwd");
+    std::filesystem::create_directory_symlink("loop", "/mnt/loop");
 
     struct Case {
         std::string registered;
@@ -392,6 +508,13 @@ TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOw
         { "/proc/self/root", { "/S" } },
         { "/proc/self/root/.", { "/S", "/UPDATE" } },
         { "/mnt/to-root", { "/S", "/UPDATE" } },
+        { "/proc/self/cwd", { "/S" } },
+        { "/proc/self/cwd", { "/S", "/UPDATE" } },
+        { "/proc/thread-self/cwd/Quillmark", { "/S" } },
+        { "/dev/fd/0", { "/S", "/UPDATE" } },
+        { "/mnt/to-cwd", { "/S" } },
+        { "/mnt/to-cwd", { "/S", "/UPDATE" } },
+        { "/mnt/loop", { "/S" } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.registered + " " + testing::PrintToString(c.arguments));
@@ -402,8 +525,9 @@ TEST_F(SilentInstall, TakesTheDefaultFolderWhenTheRegisteredOneIsNoFolderOfItsOw
         ASSERT_TRUE(key) << key.error();
         ASSERT_TRUE(key->set_value("", platform::registry_text_value(c.registered)));
 
-        auto done = install(c.arguments);
+        auto done = run(package_path(), c.arguments, start);
         EXPECT_EQ(done.exit_code, 0) << done.errors;
+        EXPECT_EQ(names_in(start), std::vector<std::string> { "notes.txt" });
         if (done.exit_code != 0)
             continue;
         EXPECT_TRUE(content("/opt/Quillmark/quillmark") == content(packed_main_program()));

@@ -164,9 +164,11 @@ void Sandbox::TearDown()
     m_machine.leave();
 }
 
-Finished run(path const& program, std::vector<std::string> const& arguments)
+Finished run(path const& program, std::vector<std::string> const& arguments, path const& folder)
 {
-    auto finished = platform::run_program_as({}, program.string(), arguments);
+    platform::ProgramIdentity identity;
+    identity.folder = folder.string();
+    auto finished = platform::run_program_as(identity, program.string(), arguments);
     EXPECT_TRUE(finished) << program << ": " << finished.error();
     if (!finished)
         return {};

@@ -64,8 +64,10 @@ struct Finished {
     std::string errors;
 };
 
-// Runs a program (the package, an installed uninstaller) with arguments and waits for it.
-Finished run(path const& program, std::vector<std::string> const& arguments);
+// Runs a program (the package, an installed uninstaller) with arguments and waits for it, in
+// the working folder given (or this process's own).
+Finished run(path const& program, std::vector<std::string> const& arguments,
+             path const& folder = {});
 inline Finished install(std::vector<std::string> const& arguments)
 {
     return run(package_path(), arguments);

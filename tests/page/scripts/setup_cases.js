@@ -129,6 +129,11 @@ async function folderPaths(t) {
     ["/opt/./Quillmark", true],
     ["/./opt", true],
     ["/opt/..Quillmark", true],
+    ["/opt/截图 📷", true],
+    ["/process", true],
+    ["/devel/Quillmark", true],
+    ["/opt/proc", true],
+    ["/Proc/x", true],
     ["/", false],
     ["  /  ", false],
     ["//", false],
@@ -154,6 +159,16 @@ async function folderPaths(t) {
     ["/opt/Quill\u0085mark", false],
     ["/opt/Quill\u009fmark", false],
     ["/opt/Quill\u00a0mark", true],
+    // The folder of whichever program follows the path, and the system's other places.
+    ["/proc", false],
+    ["/proc/self/cwd", false],
+    ["/proc/thread-self/cwd", false],
+    ["/proc/1/root", false],
+    ["//proc/self/cwd", false],
+    ["/./proc/self/cwd", false],
+    ["/dev/fd/3", false],
+    ["/dev/shm/Quillmark", false],
+    ["/sys/Quillmark", false],
     ['/opt/Quill"mark', false],
   ];
   for (const [path, passes] of installPaths) {
@@ -174,6 +189,9 @@ async function folderPaths(t) {
   $("folder").value = "/./";
   await next(t);
   t.check(shown(), { ...onStep(3), error: texts.badPath }, "the root as the screenshots folder refused");
+  $("folder").value = "/proc/self/cwd";
+  await next(t);
+  t.check(shown(), { ...onStep(3), error: texts.badPath }, "the starting folder of a program as the screenshots folder refused");
   t.check(await t.remaining(), [], "calls after the refused paths");
 
   // Browsing sends the untrimmed text and takes only a folder that was chosen.

@@ -1,5 +1,6 @@
 #include "installer/target_folders.h"
 
+#include "tests/support/scoped_current_folder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -40,4 +41,12 @@ TEST(TargetFolders, TakeNoFolderInThePrivatePlaceByAnyName)
     installer::TargetFolders const own;
     EXPECT_TRUE(own.takes_install_folder(place + "/Quillmark"));
     EXPECT_FALSE(own.takes_install_folder("/proc/self/root"));
+    // Nor a folder in the kernel's places: the folder of whichever program follows the path.
+    test::ScopedCurrentFolder started_here(dir.path());
+    std::filesystem::create_directory_symlink("/proc/self/cwd", dir / "to-cwd");
+    for (auto const& folder : { std::string("/proc/self/cwd"), base + "/to-cwd" }) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(own.takes_install_folder(folder));
+        EXPECT_FALSE(folders.takes_install_folder(folder));
+    }
 }
