@@ -46,6 +46,10 @@ Maker start_maker(Case const& c)
     maker.pid = ::fork();
     if (maker.pid == 0) {
         ::setpgid(0, 0);
+        // A program ends by the signal whatever the test program inherited: a non-interactive
+        // shell starts its background jobs with SIGINT and SIGQUIT ignored.
+        if (c.ending == Ending::Signal)
+            ::signal(c.signal, SIG_DFL);
         ::dup2(ends[1], 1);
         ::close(ends[0]);
         ::close(ends[1]);
