@@ -159,6 +159,14 @@ class ProgramCapture : public TrayProgramTest {
                   "");
     }
 
+    // Checks that an image is the selected region of the pattern: its size and its pixels.
+    static void expect_the_selection(Image const& image)
+    {
+        EXPECT_EQ(image.width, selection_width);
+        EXPECT_EQ(image.height, selection_height);
+        EXPECT_EQ(differences(image, selected), "");
+    }
+
     // A pen stroke across the selection at row 60, from column 20 to 180 of the selection.
     static constexpr int stroke_row = 60, stroke_from = 20, stroke_to = 180;
 
@@ -281,9 +289,7 @@ TEST_F(ProgramCapture, SavingWritesTheSelectionIntoTheScreenshotsFolder)
         EXPECT_LE(time, after);
         auto image = read_image_file(*file);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, selection_width);
-        EXPECT_EQ(image->height, selection_height);
-        EXPECT_EQ(differences(*image, selected), "");
+        expect_the_selection(*image);
         std::filesystem::remove_all(c.folder);
         ASSERT_TRUE(quit(*ready));
     }
@@ -304,9 +310,7 @@ TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
         ASSERT_TRUE(bytes);
         auto image = read_image_data(*bytes);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, selection_width);
-        EXPECT_EQ(image->height, selection_height);
-        EXPECT_EQ(differences(*image, selected), "");
+        expect_the_selection(*image);
     }
 }
 
@@ -607,9 +611,7 @@ TEST_P(ProgramCaptureOnADesktop, TheEditorCoversBothOfTwoMonitorsAndTakesItsKeys
         ASSERT_TRUE(copied);
         auto image = read_image_data(*copied);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, selection_width);
-        EXPECT_EQ(image->height, selection_height);
-        EXPECT_EQ(differences(*image, selected), "");
+        expect_the_selection(*image);
 
         ASSERT_TRUE(capture_the_pattern_again());
         ASSERT_TRUE(select_in_the_pattern());
