@@ -54,6 +54,13 @@ struct WindowDefinition {
     bool closable = true;
     bool fullscreen = false;
     bool maximized = false;
+    // Out of every window manager's hands, for a window that covers every monitor: it keeps the
+    // position and size the program gives it (a manager may fit a window the size of the screen
+    // to one monitor, or move it onto the primary one), gets no frame, no stacking and no focus
+    // from a manager, one that starts later included, and shows above the windows there are.
+    // Shown, it holds the keyboard, so that its keys reach it whichever window a manager
+    // focuses; a modal window of the program stays uncovered and takes the keys while it is open.
+    bool unmanaged = false;
 };
 
 // A close request: the handler answers it with prevent_close() to keep the window as it is. A close

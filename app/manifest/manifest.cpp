@@ -57,6 +57,8 @@ static framework::WindowDefinition editor_window_definition()
     window.always_on_top = true;
     window.skip_taskbar = true;
     window.focus = true;
+    // Sized over the virtual desktop, it covers every monitor whatever the window manager.
+    window.unmanaged = true;
     return window;
 }
 

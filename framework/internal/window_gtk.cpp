@@ -4,6 +4,7 @@
 #include "framework/internal/page_message.h"
 #include "framework/internal/page_server.h"
 #include "framework/internal/rounded_shape.h"
+#include "framework/internal/unmanaged_window.h"
 #include "framework/ui_thread.h"
 
 #include "base/verify.h"
@@ -44,6 +45,8 @@ void WindowGtk::make_widgets(WebViewSetup const& setup)
     make_view(setup);
     // Realize first: an unrealized hidden view reports innerWidth 0 and gets no frames.
     gtk_widget_realize(m_window);
+    if (m_definition.unmanaged)
+        make_unmanaged(m_window);
     connect_signals();
 }
 
@@ -359,6 +362,8 @@ void WindowGtk::unminimize()
 void WindowGtk::set_focus()
 {
     on_ui([](WindowGtk& self) {
+        if (self.m_definition.unmanaged)
+            return present_unmanaged(self.m_window);
         // The server time, not the current-time constant: window managers refuse to raise a
         // window for a request that carries no time.
         auto* gdk_window = gtk_widget_get_window(self.m_window);

@@ -32,8 +32,8 @@ namespace {
 
 using namespace e2e;
 
-// Where the known pixels are on the screen, and the part of them that the tests select.
-constexpr int pattern_left = 200, pattern_top = 150, pattern_width = 320, pattern_height = 200;
+// The size of the known pixels on the screen, and the part of them that the tests select.
+constexpr int pattern_width = 320, pattern_height = 200;
 constexpr int selection_x = 40, selection_y = 30, selection_width = 200, selection_height = 120;
 
 // The pattern's pixel at a point of the selection.
@@ -85,6 +85,10 @@ class ProgramCapture : public TrayProgramTest {
     std::optional<int> m_desktop_width;
     std::optional<int> m_desktop_height;
 
+    // Where the known pixels are on the screen.
+    int m_pattern_left = 200;
+    int m_pattern_top = 150;
+
     // Waits (a bounded poll) until the screen area shows expected(x, y) within tolerance.
     bool wait_for_screen(int x, int y, int width, int height,
                          std::function<Rgb(int, int)> const& expected, int tolerance = 0)
@@ -106,27 +110,33 @@ class ProgramCapture : public TrayProgramTest {
     std::optional<ReadyProgram> capture_the_pattern(std::string const& hotkey = "Print",
                                                     ProgramOptions options = {})
     {
-        std::optional<PatternWindow> pattern;
-        pattern.emplace(pattern_left, pattern_top, pattern_width, pattern_height);
         options.arguments.push_back("--tray");
         auto ready = start_ready(std::move(options));
-        if (!ready)
-            return ready;
+        if (!ready || !capture_the_pattern_again(hotkey))
+            return std::nullopt;
+        return ready;
+    }
+
+    // The same with the program running and the editor closed.
+    bool capture_the_pattern_again(std::string const& hotkey = "Print")
+    {
+        std::optional<PatternWindow> pattern;
+        pattern.emplace(m_pattern_left, m_pattern_top, pattern_width, pattern_height);
         press_key(hotkey);
         if (!wait_for_editor())
-            return std::nullopt;
+            return false;
         // From here on the editor shows the image taken, whatever is under it.
         pattern.reset();
         // The veil: black at 0x77 of 0xff over the capture.
         bool veiled = wait_for_screen(
-            pattern_left, pattern_top, pattern_width, pattern_height,
+            m_pattern_left, m_pattern_top, pattern_width, pattern_height,
             [](int x, int y) {
                 auto clear = PatternWindow::pattern(x, y);
                 auto dim = [](std::uint8_t value) { return std::uint8_t(value * 0x88 / 0xff); };
                 return Rgb { dim(clear.red), dim(clear.green), dim(clear.blue) };
             },
             2);
-        return veiled ? ready : std::nullopt;
+        return veiled;
     }
 
     // Saves with Ctrl+S and checks that the default screenshots folder gets the selected region:
@@ -149,12 +159,20 @@ class ProgramCapture : public TrayProgramTest {
                   "");
     }
 
+    // Checks that an image is the selected region of the pattern: its size and its pixels.
+    static void expect_the_selection(Image const& image)
+    {
+        EXPECT_EQ(image.width, selection_width);
+        EXPECT_EQ(image.height, selection_height);
+        EXPECT_EQ(differences(image, selected), "");
+    }
+
     // A pen stroke across the selection at row 60, from column 20 to 180 of the selection.
     static constexpr int stroke_row = 60, stroke_from = 20, stroke_to = 180;
 
     void draw_the_stroke()
     {
-        int left = pattern_left + selection_x, top = pattern_top + selection_y;
+        int left = m_pattern_left + selection_x, top = m_pattern_top + selection_y;
         drag(left + stroke_from, top + stroke_row, left + stroke_to, top + stroke_row);
     }
 
@@ -199,7 +217,7 @@ class ProgramCapture : public TrayProgramTest {
     // selection reaches into its lower part.
     bool select_in_the_pattern(Region const& region = the_selection)
     {
-        int left = pattern_left + region.x, top = pattern_top + region.y;
+        int left = m_pattern_left + region.x, top = m_pattern_top + region.y;
         drag(left, top, left + region.width, top + region.height);
         constexpr int border = 2;
         return wait_for_screen(left + border, top + border, region.width - 2 * border,
@@ -271,9 +289,7 @@ TEST_F(ProgramCapture, SavingWritesTheSelectionIntoTheScreenshotsFolder)
         EXPECT_LE(time, after);
         auto image = read_image_file(*file);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, selection_width);
-        EXPECT_EQ(image->height, selection_height);
-        EXPECT_EQ(differences(*image, selected), "");
+        expect_the_selection(*image);
         std::filesystem::remove_all(c.folder);
         ASSERT_TRUE(quit(*ready));
     }
@@ -294,9 +310,7 @@ TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
         ASSERT_TRUE(bytes);
         auto image = read_image_data(*bytes);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, selection_width);
-        EXPECT_EQ(image->height, selection_height);
-        EXPECT_EQ(differences(*image, selected), "");
+        expect_the_selection(*image);
     }
 }
 
@@ -334,12 +348,12 @@ TEST_F(ProgramCapture, ARightClickOpensNoMenuAndLeavesTheSelectionAndItsMarks)
 {
     ASSERT_TRUE(capture_the_pattern());
     WindowMaps maps;
-    move_pointer(pattern_left + 100, pattern_top + 100);
+    move_pointer(m_pattern_left + 100, m_pattern_top + 100);
     click(3);
     // The drag after it selects.
     ASSERT_TRUE(select_in_the_pattern());
     draw_the_stroke();
-    int left = pattern_left + selection_x, top = pattern_top + selection_y;
+    int left = m_pattern_left + selection_x, top = m_pattern_top + selection_y;
     // On the stroke, elsewhere in the selection, and outside it.
     for (auto [x, y] : { std::pair(left + 100, top + stroke_row), std::pair(left + 100, top + 90),
                          std::pair(50, 50) }) {
@@ -434,40 +448,177 @@ TEST_F(ProgramCapture, SaveAsOffersTheScreenshotsFolderAndCancellingKeepsTheEdit
     EXPECT_EQ(differences(*image, selected), "");
 }
 
-TEST_F(ProgramCapture, UnderAWindowManagerTheSaveDialogShowsAboveTheEditor)
+namespace {
+
+// A desktop run by one of the window managers, or by none.
+struct Desktop {
+    std::optional<WindowManagerKind> manager;
+};
+
+std::string name_of(Desktop desktop)
 {
-    // The editor stays above other windows and covers the screen: a dialog that the window
-    // manager stacked below it could not be seen.
-    WindowManager manager;
-    ASSERT_TRUE(manager.is_running());
-    auto ready = start_ready({ .arguments = { "--tray" } });
+    return desktop.manager ? std::string(name_of(*desktop.manager)) : "no_window_manager";
+}
+
+void PrintTo(Desktop desktop, std::ostream* out)
+{
+    *out << name_of(desktop);
+}
+
+class ProgramCaptureOnADesktop : public ProgramCapture,
+                                 public testing::WithParamInterface<Desktop> {
+  protected:
+    // Starts the desktop's window manager, if it has one, for as long as the result lives.
+    // Whether the desktop is ready; the test has failed when not.
+    bool start_the_desktop(std::optional<WindowManager>& manager) const
+    {
+        if (!GetParam().manager)
+            return true;
+        manager.emplace(*GetParam().manager);
+        return manager->is_running();
+    }
+
+    // Whether the window shows on the screen over the editor: few of the pixels in its place
+    // are those the editor showed there (its picture, read before the window came).
+    static bool shows_over(WindowInfo const& window, WindowInfo const& editor,
+                           Image const& editor_picture)
+    {
+        auto now = read_screen(window.x, window.y, window.width, window.height);
+        if (!now)
+            return false;
+        int same = 0;
+        for (int y = 0; y < now->height; ++y)
+            for (int x = 0; x < now->width; ++x)
+                same += now->at(x, y) ==
+                        editor_picture.at(window.x - editor.x + x, window.y - editor.y + y);
+        return same < now->width * now->height / 10;
+    }
+
+    // Whether the window is a dialog of the program: neither of its two windows.
+    static std::function<bool(WindowInfo const&)> is_dialog_of(ReadyProgram const& ready)
+    {
+        return [pid = ready.program->pid()](WindowInfo const& window) {
+            return window.pid == pid && window.title != settings_window_title &&
+                   window.title != editor_window_title;
+        };
+    }
+};
+
+std::string desktop_name(testing::TestParamInfo<Desktop> const& info)
+{
+    return name_of(info.param);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProgramCaptureOnADesktop,
+                         testing::Values(Desktop {}, Desktop { WindowManagerKind::Jwm },
+                                         Desktop { WindowManagerKind::Metacity },
+                                         Desktop { WindowManagerKind::Xfwm4 },
+                                         Desktop { WindowManagerKind::Openbox }),
+                         desktop_name);
+
+// The editor stays above other windows, covers the screen and holds the keyboard: a dialog that
+// the window manager stacked below it, or raised on a click only as high as its other windows,
+// must still be seen, and take the keys, and the editor must have them back after it.
+TEST_P(ProgramCaptureOnADesktop, TheSaveDialogShowsAboveTheEditorAndTheKeysComeBackAfterIt)
+{
+    std::optional<WindowManager> manager;
+    ASSERT_TRUE(start_the_desktop(manager));
+    auto ready = capture_the_pattern();
     ASSERT_TRUE(ready);
-    press_key("Print");
     auto editor = windows().wait_for_window(editor_window_title, WindowState::Viewable);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(wait_for_page(*editor));
-    auto before = read_window(*editor);
-    ASSERT_TRUE(before);
-    drag(300, 200, 600, 400);
-    ASSERT_TRUE(wait_for_change(*editor, *before)) << "no selection appeared";
-    auto pid = ready->program->pid();
-    auto is_dialog = [pid](WindowInfo const& window) {
-        return window.pid == pid && window.title != settings_window_title &&
-               window.title != editor_window_title;
-    };
+    ASSERT_TRUE(select_in_the_pattern());
+    auto editor_picture = read_window(*editor);
+    ASSERT_TRUE(editor_picture);
+    auto is_dialog = is_dialog_of(*ready);
     press_key("ctrl+shift+s");
     auto dialog = windows().wait_for_viewable(is_dialog, "save dialog");
     ASSERT_TRUE(dialog);
-    bool above =
-        test::poll_until([&] { return windows().is_stacked_above(dialog->id, editor->id); }, 10s);
+    // The user sees it, and clicks into it to give it the keys.
+    auto shown = [&] { return shows_over(*dialog, *editor, *editor_picture); };
+    EXPECT_TRUE(test::poll_until(shown, 10s)) << "the dialog does not show";
+    move_pointer(dialog->x + 4, dialog->y + 4);
+    click();
+    // Served on the program's UI thread after what the click made the manager do.
+    ASSERT_TRUE(m_host.menu(ready->item));
     save_screenshot("save dialog over the editor");
-    EXPECT_TRUE(above) << "the dialog is stacked below the editor";
-    focus_window(dialog->id);
+    EXPECT_TRUE(test::poll_until(shown, 10s)) << "the dialog does not show after a click on it";
     press_key("Escape");
-    EXPECT_TRUE(test::poll_until(
+    ASSERT_TRUE(test::poll_until(
         [&] { return std::ranges::none_of(windows().viewable_windows(), is_dialog); }, 30s))
         << "the dialog stayed";
+    // Served on the UI thread after the page heard the answer.
+    ASSERT_TRUE(m_host.menu(ready->item));
+    EXPECT_TRUE(is_viewable(editor_window_title));
+    press_key("Escape");
+    EXPECT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
     ASSERT_TRUE(quit(*ready));
+}
+
+// Two monitors that make up the screen, the second left of or above the primary one: the editor
+// covers both, a drag from one into the other selects there, and every key of the editor reaches
+// it, on every desktop.
+TEST_P(ProgramCaptureOnADesktop, TheEditorCoversBothOfTwoMonitorsAndTakesItsKeys)
+{
+    int const width = windows().screen_width(), height = windows().screen_height();
+    auto geometry = [](int w, int h, int x, int y) {
+        // xrandr's form, with a physical size of about 96 pixels per inch.
+        return std::to_string(w) + "/" + std::to_string(w * 254 / 960) + "x" + std::to_string(h) +
+               "/" + std::to_string(h * 254 / 960) + "+" + std::to_string(x) + "+" +
+               std::to_string(y);
+    };
+    struct Layout {
+        char const* name;
+        std::string second, primary;
+        // Where the pattern goes: the selection in it is cut in two by the monitors' border.
+        int pattern_left, pattern_top;
+    };
+    Layout const layouts[] = {
+        { "the second monitor left of the primary one", geometry(width / 2, height, 0, 0),
+          geometry(width - width / 2, height, width / 2, 0),
+          width / 2 - selection_x - selection_width / 2, 150 },
+        { "the second monitor above the primary one", geometry(width, height / 2, 0, 0),
+          geometry(width, height - height / 2, 0, height / 2), 200,
+          height / 2 - selection_y - selection_height / 2 },
+    };
+    auto const folder = std::filesystem::path(std::getenv("HOME")) / "Quillmark/Screenshots";
+    for (auto const& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ScopedMonitor second("second", layout.second, "none");
+        ScopedMonitor primary("*primary", layout.primary, "screen");
+        ASSERT_TRUE(second.is_set() && primary.is_set());
+        std::optional<WindowManager> manager;
+        ASSERT_TRUE(start_the_desktop(manager));
+        m_pattern_left = layout.pattern_left;
+        m_pattern_top = layout.pattern_top;
+
+        // Each capture checks that the editor covers the whole screen.
+        auto ready = capture_the_pattern();
+        ASSERT_TRUE(ready);
+        press_key("Escape");
+        ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+
+        // A stroke across the border, taken back, and the selection copied.
+        ASSERT_TRUE(capture_the_pattern_again());
+        ASSERT_TRUE(select_in_the_pattern());
+        draw_the_stroke();
+        press_key("ctrl+z");
+        press_key("ctrl+c");
+        ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+        auto copied = clipboard_contents("image/png");
+        ASSERT_TRUE(copied);
+        auto image = read_image_data(*copied);
+        ASSERT_TRUE(image);
+        expect_the_selection(*image);
+
+        ASSERT_TRUE(capture_the_pattern_again());
+        ASSERT_TRUE(select_in_the_pattern());
+        save_and_check_the_selection();
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(quit(*ready));
+    }
 }
 
 TEST_F(ProgramCapture, TheRegistryHandOverChoosesTheHotkeyAndTheFolder)

@@ -6,8 +6,8 @@ namespace e2e {
 
 ScopedMonitor::ScopedMonitor(std::string name, std::string const& geometry,
                              std::string const& output)
-    : m_name(std::move(name)),
-      m_set(run_tool_checked({ "xrandr", "--setmonitor", m_name, geometry, output }))
+    : m_name(name.starts_with('*') ? name.substr(1) : name),
+      m_set(run_tool_checked({ "xrandr", "--setmonitor", name, geometry, output }))
 {
 }
 

@@ -9,6 +9,7 @@ namespace e2e {
 class ScopedMonitor {
   public:
     // geometry in xrandr's form ("800/200x600/150+100+50"); output the one it replaces, or "none".
+    // A name that begins with "*" makes it the primary monitor, named without the "*".
     ScopedMonitor(std::string name, std::string const& geometry, std::string const& output);
     ~ScopedMonitor();
 

@@ -217,43 +217,6 @@ XWindows::wait_for_viewable(std::function<bool(WindowInfo const&)> const& match,
     return found;
 }
 
-bool XWindows::is_stacked_above(unsigned long upper, unsigned long lower) const
-{
-    auto* display = m_connection->display;
-    if (display == nullptr)
-        return false;
-    Window root = DefaultRootWindow(display);
-    // The child of the root that holds the window, or None.
-    auto top_level = [&](Window window) -> Window {
-        for (;;) {
-            Window root_return = None, parent = None;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &root_return, &parent, &children, &count))
-                return None;
-            if (children != nullptr)
-                XFree(children);
-            if (parent == root)
-                return window;
-            window = parent;
-        }
-    };
-    Window upper_top = top_level(upper), lower_top = top_level(lower);
-    Window root_return = None, parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (upper_top == None || lower_top == None ||
-        !XQueryTree(display, root, &root_return, &parent, &children, &count))
-        return false;
-    // The root's children come from the bottom of the stack to the top.
-    std::vector<Window> stack(children, children + count);
-    if (children != nullptr)
-        XFree(children);
-    auto upper_at = std::ranges::find(stack, upper_top);
-    auto lower_at = std::ranges::find(stack, lower_top);
-    return upper_at != stack.end() && lower_at != stack.end() && upper_at > lower_at;
-}
-
 int XWindows::screen_width() const
 {
     auto* display = m_connection->display;

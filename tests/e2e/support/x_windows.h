@@ -65,10 +65,6 @@ class XWindows {
                                                 std::string_view described,
                                                 std::chrono::milliseconds limit = 30s) const;
 
-    // Whether upper is above lower in the X server's stacking order, judged by the top-level
-    // windows that hold them (a window manager's frames). False when either is gone.
-    bool is_stacked_above(unsigned long upper, unsigned long lower) const;
-
     // The size of the root window.
     int screen_width() const;
     int screen_height() const;
