@@ -7,6 +7,7 @@
 #include "tests/bench/support/median_time.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_command.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdio>
@@ -94,10 +95,11 @@ int main()
                std::string_view(package).substr(layout->stream_offset, layout->stream_size));
     auto content = dir / "content";
     auto reference = dir / "reference.lzma";
-    if (shell("xz --format=lzma -d -c '" + stream.string() + "' > '" + content.string() + "'") !=
-            0 ||
-        shell("xz --format=lzma " + std::string(xz_settings) + " -c '" + content.string() +
-              "' > '" + reference.string() + "'") != 0) {
+    auto const stream_word = test::shell_word(stream.string());
+    auto const content_word = test::shell_word(content.string());
+    if (shell("xz --format=lzma -d -c " + stream_word + " > " + content_word) != 0 ||
+        shell("xz --format=lzma " + std::string(xz_settings) + " -c " + content_word + " > " +
+              test::shell_word(reference.string())) != 0) {
         std::fprintf(stderr, "xz failed\n");
         return 1;
     }
@@ -115,7 +117,7 @@ int main()
             std::fprintf(stderr, "the payload did not read\n");
     });
     auto xz_time = bench::median_milliseconds(
-        runs, [&] { shell("xz --format=lzma -d -c '" + stream.string() + "' > /dev/null"); });
+        runs, [&] { shell("xz --format=lzma -d -c " + stream_word + " > /dev/null"); });
     auto megabytes = double(layout->content_size) / 1e6;
     std::printf("check and unpack, median of %d runs:\n", runs);
     std::printf("  read_payload (read, CRC-64s, decode, index)  %7.1f ms  %6.1f MB/s\n",

@@ -10,6 +10,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/release_publisher.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -118,8 +119,8 @@ class ProgramSettingsButtons : public TrayProgramTest, public testing::WithParam
             << "{\"hotkey\": \"Control+Alt+KeyP\", \"folder\": \"" << shots_folder().string()
             << "\", \"autostart\": false, \"telemetry\": false}";
         // The desktop's opener, in its place: it notes what it was asked to open.
-        m_tools.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                      (m_tools / "opened").string() + "'\n");
+        m_tools.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
+                                      test::shell_word((m_tools / "opened").string()) + "\n");
         std::filesystem::permissions(m_tools / "xdg-open", std::filesystem::perms::owner_all);
     }
 

@@ -1,4 +1,5 @@
 // The settings window's page driven from the keyboard, as a user without a mouse would.
+#include "platform/autostart.h"
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/screen_pixels.h"
@@ -48,6 +49,13 @@ class ProgramSettingsPage : public TrayProgramTest {
 
     std::optional<ReadyProgram> m_ready;
 };
+
+// The Exec line of an autostart entry that starts the program file into the tray. A path with
+// blanks (a checkout or TMPDIR may hold them) is quoted as desktop entries quote it.
+std::string tray_exec_line(std::filesystem::path const& program)
+{
+    return "\nExec=" + platform::desktop_exec_value({ program.string(), "--tray" }) + "\n";
+}
 
 } // namespace
 
@@ -134,7 +142,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginWritesTheAutostartEntryAndTakesItBack)
     auto entry = config / "autostart/Quillmark.desktop";
     toggle_start_at_login(*window);
     // The login session runs the program as the entry says, into the tray.
-    auto exec = "\nExec=" + program_path().string() + " --tray\n";
+    auto exec = tray_exec_line(program_path());
     std::string written;
     EXPECT_TRUE(test::poll_until(
         [&] {
@@ -189,8 +197,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginNamesTheProgramFileAfterItWasReplaced)
         },
         20s))
         << entry << " was not written: " << written;
-    EXPECT_NE(written.find("\nExec=" + program.string() + " --tray\n"), std::string::npos)
-        << written;
+    EXPECT_NE(written.find(tray_exec_line(program)), std::string::npos) << written;
     written = test::file_bytes(config / "quillmark/HKEY_CURRENT_USER.reg");
     EXPECT_NE(written.find("\n\"Quillmark\"=\"\\\"" + program.string() + "\\\" --tray\"\n"),
               std::string::npos)
@@ -246,7 +253,7 @@ TEST_F(ProgramSettingsPage, StartAtLoginSwitchedOffByTheDesktopStaysOffAfterTheN
 {
     auto const [autostart, entry, registry, settings_file] = store_files();
     auto const run_value = "\n\"Quillmark\"=\"\\\"" + program_path().string() + "\\\" --tray\"\n";
-    auto const exec = "\nExec=" + program_path().string() + " --tray\n";
+    auto const exec = tray_exec_line(program_path());
     auto entry_starts = [&] {
         auto written = test::file_bytes(entry);
         return written.find(exec) != std::string::npos &&

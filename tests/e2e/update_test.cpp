@@ -6,6 +6,7 @@
 #include "tests/e2e/support/tray_program_test.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/release_publisher.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -26,9 +27,9 @@ class ProgramUpdate : public TrayProgramTest {
     ProgramUpdate()
     {
         m_publisher.publish("2.2.0",
-                            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
-                                (m_marks / "ran").string() +
-                                "'\nrm -f \"$0\"\nrmdir \"$(dirname \"$0\")\"\n",
+                            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " +
+                                test::shell_word((m_marks / "ran").string()) +
+                                "\nrm -f \"$0\"\nrmdir \"$(dirname \"$0\")\"\n",
                             "Быстрее сохраняет снимки.");
     }
 
@@ -143,8 +144,9 @@ TEST_F(ProgramUpdate, AnUpdateFoundInTheBackgroundOpensTheSettingsWindow)
 TEST_F(ProgramUpdate, APackageThatDoesNotMatchItsSignatureIsRefusedAndNotRun)
 {
     // The server hands out other bytes than those signed.
-    m_publisher.server.set_route("/package", { .body = "#!/bin/sh\ntouch '" +
-                                                       (m_marks / "ran").string() + "'\n" });
+    m_publisher.server.set_route(
+        "/package",
+        { .body = "#!/bin/sh\ntouch " + test::shell_word((m_marks / "ran").string()) + "\n" });
     auto window = check_from_the_page();
     ASSERT_TRUE(window);
     auto offered = read_window(*window);

@@ -11,9 +11,18 @@ namespace test {
 
 TempDir::TempDir(TempBase base)
 {
-    std::string pattern = base == TempBase::Sockets
-        ? std::string("/tmp/qm-XXXXXX")
-        : (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
+    std::string pattern;
+    switch (base) {
+    case TempBase::TemporaryFolder:
+        pattern = (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
+        break;
+    case TempBase::Sockets:
+        pattern = "/tmp/qm-XXXXXX";
+        break;
+    case TempBase::OtherUsers:
+        pattern = "/tmp/quillmark-test-XXXXXX";
+        break;
+    }
     char* made = mkdtemp(pattern.data());
     if (made == nullptr)
         std::abort();

@@ -13,6 +13,9 @@ enum class TempBase {
     // /tmp, where the X server and the session bus keep their sockets: a folder for sockets
     // (a runtime folder) must stay within a socket name's 108 bytes, however long TMPDIR is.
     Sockets,
+    // /tmp, which every user may enter, for a folder a test hands to another user: TMPDIR may be
+    // a private folder (mode 0700) of this one.
+    OtherUsers,
 };
 
 // A fresh directory, removed with everything in it at the end.

@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for_file.h"
 
@@ -28,10 +29,10 @@ TEST(AutostartLaunch, StartsTheRunValuesCommandLine)
     auto program = folder / "quillmark";
     auto report = dir / "report";
     {
+        auto part = test::shell_word(report.string() + ".tmp");
         std::string script =
-            "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-            report.string() + ".tmp' && mv '" + report.string() + ".tmp' '" + report.string() +
-            "'\n";
+            "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > " + part +
+            " && mv " + part + " " + test::shell_word(report.string()) + "\n";
         test::TempDir const& d = dir;
         d.write(fs::relative(program, dir.path()).string(), script);
         ::chmod(program.c_str(), 0755);

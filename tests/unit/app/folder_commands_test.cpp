@@ -2,6 +2,7 @@
 
 #include "app/commands/dispatcher.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for_file.h"
 #include "tests/unit/app/program_app.h"
@@ -20,11 +21,10 @@ class RecordingOpener {
   public:
     RecordingOpener()
     {
-        m_bin.write("xdg-open",
-                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"[$a]\"; done > \"" +
-                        (m_bin / "arguments.tmp").string() + "\"\nmv \"" +
-                        (m_bin / "arguments.tmp").string() + "\" \"" +
-                        (m_bin / "arguments").string() + "\"\n");
+        auto part = test::shell_word((m_bin / "arguments.tmp").string());
+        m_bin.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"[$a]\"; done > " +
+                                    part + "\nmv " + part + " " +
+                                    test::shell_word((m_bin / "arguments").string()) + "\n");
         ::chmod((m_bin / "xdg-open").c_str(), 0755);
         m_env.set("PATH", m_bin.path().string() + ":" + std::getenv("PATH"));
     }

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,9 @@ class PreviousInstallationTest : public testing::Test {
     // A stand-in program: a shell script with its arguments noted in "asked".
     void write_program(std::string const& relative, std::string const& body)
     {
-        m_dir.write(relative, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + (m_dir / "asked").string() +
-                                  "\n" + body + "\n");
+        m_dir.write(relative, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
+                                  test::shell_word((m_dir / "asked").string()) + "\n" + body +
+                                  "\n");
         ::chmod((m_dir / relative).c_str(), 0755);
     }
 
@@ -146,7 +148,8 @@ TEST_F(PreviousInstallationTest, RunsTheEarlierUninstallerInPlaceAndJudgesWhatIt
         PreviousRemoval removal;
         std::string asked;
     };
-    std::string const removes_program = "rm -f '" + (old_folder / "quillmark").string() + "'";
+    std::string const removes_program =
+        "rm -f " + test::shell_word((old_folder / "quillmark").string());
     Case const cases[] = {
         { "removed", removes_program + "; exit 0", RunKind::Interactive, PreviousRemoval::Removed,
           "_?=" + old_folder.string() + "\n" },

@@ -49,7 +49,8 @@ TEST(ProcessAsUser, TakesTheGivenUserIds)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "switching user ids needs root";
-    test::TempDir dir;
+    // The user must reach the folder, and TMPDIR may be private to this one.
+    test::TempDir dir(test::TempBase::OtherUsers);
     ::chmod(dir.path().c_str(), 0777);
     platform::ProgramIdentity identity;
     identity.ids = platform::UserIds { .uid = 65534, .gid = 65534, .groups = { 65534 } };
@@ -58,10 +59,10 @@ TEST(ProcessAsUser, TakesTheGivenUserIds)
     EXPECT_EQ(finished->output, "65534\n65534\n65534\n");
 
     // A started program too: the file it makes belongs to the user.
-    auto started = platform::start_program_as(identity, "/bin/sh",
-                                              shell("touch " + (dir / "made.tmp").string() +
-                                                    " && mv " + (dir / "made.tmp").string() + " " +
-                                                    (dir / "made").string()));
+    // The path comes as the script's "$0", never as shell text.
+    auto arguments = shell("touch \"$0.tmp\" && mv \"$0.tmp\" \"$0\"");
+    arguments.push_back((dir / "made").string());
+    auto started = platform::start_program_as(identity, "/bin/sh", arguments);
     ASSERT_TRUE(started) << started.error();
     test::wait_for_file(dir / "made");
     struct stat status;

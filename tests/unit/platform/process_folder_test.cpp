@@ -30,18 +30,22 @@ struct Case {
 };
 
 // A process of its own group that makes a folder, names it on its standard output (a pipe this
-// test reads until every holder has closed it) and then ends as the case says. The folder, or
-// an empty path when the process could not make one.
+// test reads until every holder has closed it) and then ends as the case says: one that returns
+// waits for the test to close go first, or its folder could go before the test has looked at it.
+// The folder, or an empty path when the process could not make one.
 struct Maker {
     pid_t pid = -1;
     int output = -1;
+    int go = -1;
     std::filesystem::path folder;
 };
 
 Maker start_maker(Case const& c)
 {
     int ends[2];
+    int go[2];
     EXPECT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::pipe(go), 0);
     Maker maker;
     maker.pid = ::fork();
     if (maker.pid == 0) {
@@ -53,16 +57,22 @@ Maker start_maker(Case const& c)
         ::dup2(ends[1], 1);
         ::close(ends[0]);
         ::close(ends[1]);
+        ::close(go[1]);
         auto folder = platform::create_process_folder("process-folder-test-");
         auto line = (folder ? *folder : std::string()) + "\n";
         (void)::write(1, line.data(), line.size());
         if (c.ending == Ending::Signal)
             while (true)
                 ::pause();
+        char byte;
+        while (::read(go[0], &byte, 1) > 0) {
+        }
         ::_exit(0);
     }
     ::close(ends[1]);
+    ::close(go[0]);
     maker.output = ends[0];
+    maker.go = go[1];
     std::string line;
     char c_read;
     while (::read(maker.output, &c_read, 1) == 1 && c_read != '\n')
@@ -106,6 +116,7 @@ TEST(ProcessFolder, GoesWithEverythingInItHoweverTheProcessEnds)
         // What the process put there goes with it.
         std::filesystem::create_directories(maker.folder / "inner");
         std::ofstream(maker.folder / "inner/file") << "x";
+        ::close(maker.go);
         if (c.ending == Ending::Signal)
             ::kill(c.to_group ? -maker.pid : maker.pid, c.signal);
         int status = 0;

@@ -1,6 +1,7 @@
 #include "app/services/update_install.h"
 
 #include "app/services/update_check.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/wait_for_file.h"
 #include "tests/unit/app/services/services_fixture.h"
 
@@ -12,8 +13,9 @@ namespace {
 // A package script that records its arguments into the file record, padded to length bytes.
 std::string recording_package(std::filesystem::path const& record, std::size_t length)
 {
-    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part'\nmv '" +
-                         record.string() + ".part' '" + record.string() + "'\nexit 0\n#";
+    auto part = test::shell_word(record.string() + ".part");
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + part + "\nmv " + part + " " +
+                         test::shell_word(record.string()) + "\nexit 0\n#";
     script.resize(std::max(length, script.size()), 'x');
     return script;
 }

@@ -3,6 +3,7 @@
 #include "framework/updater/install.h"
 #include "tests/support/release_publisher.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/shell_word.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for_file.h"
 
@@ -474,9 +475,9 @@ TEST(Updater, StartsAVerifiedDownloadedPackageWithTheProgramsArguments)
     test::ScopedEnv env;
     env.set("TMPDIR", temporary.path().string());
     auto record = temporary / "arguments";
-    fixture.publish("2.2.0", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() +
-                                 ".part'\nmv '" + record.string() + ".part' '" + record.string() +
-                                 "'\n");
+    auto part = test::shell_word(record.string() + ".part");
+    fixture.publish("2.2.0", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + part + "\nmv " + part + " " +
+                                 test::shell_word(record.string()) + "\n");
 
     auto release = fixture.updater().check()->value();
     auto package = download_release(release, [](std::size_t, std::optional<std::uint64_t>) {});
