@@ -518,16 +518,30 @@ void WindowGtk::on_resolution_changed(GdkScreen*, GParamSpec*, gpointer self)
     static_cast<WindowGtk*>(self)->apply_fit();
 }
 
+// The engine hands every button past the right one (back, forward and the like) to the page as
+// the primary button, which would focus, select, draw and drag with it; the page cannot tell them
+// apart. Their presses (double and triple ones too) and releases never reach the view, so a
+// primary gesture they fall into goes on undisturbed. The wheel is not among them: it comes as
+// scroll events.
+static bool reaches_page(GdkEventButton const& event)
+{
+    return event.button >= GDK_BUTTON_PRIMARY && event.button <= GDK_BUTTON_SECONDARY;
+}
+
 gboolean WindowGtk::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self)
 {
+    if (!reaches_page(*event))
+        return TRUE;
     auto& window = *static_cast<WindowGtk*>(self);
     window.m_last_press.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
     window.m_press_held = true;
     return FALSE;
 }
 
-gboolean WindowGtk::on_button_release(GtkWidget*, GdkEventButton*, gpointer self)
+gboolean WindowGtk::on_button_release(GtkWidget*, GdkEventButton* event, gpointer self)
 {
+    if (!reaches_page(*event))
+        return TRUE;
     static_cast<WindowGtk*>(self)->m_press_held = false;
     return FALSE;
 }

@@ -4,6 +4,7 @@
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/monitor.h"
+#include "tests/e2e/support/other_buttons.h"
 #include "tests/e2e/support/pattern_window.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
@@ -212,13 +213,19 @@ class ProgramCapture : public TrayProgramTest {
         return text.str();
     }
 
-    // Drags out the region over the pattern and waits until it shows clear of the veil. Its
-    // upper half is looked at, inside the dashed border: the toolbar's shadow below the
-    // selection reaches into its lower part.
+    // Drags out the region over the pattern and waits until it shows selected.
     bool select_in_the_pattern(Region const& region = the_selection)
     {
         int left = m_pattern_left + region.x, top = m_pattern_top + region.y;
         drag(left, top, left + region.width, top + region.height);
+        return shows_selected(region);
+    }
+
+    // Waits until the region shows clear of the veil. Its upper half is looked at, inside the
+    // dashed border: the toolbar's shadow below the selection reaches into its lower part.
+    bool shows_selected(Region const& region)
+    {
+        int left = m_pattern_left + region.x, top = m_pattern_top + region.y;
         constexpr int border = 2;
         return wait_for_screen(left + border, top + border, region.width - 2 * border,
                                region.height / 2, [&](int x, int y) {
@@ -341,25 +348,48 @@ TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)
     }
 }
 
-// Only the primary button selects and marks: a right-click opens no menu of the page engine,
-// whose keyboard and pointer grab would swallow what follows, and takes nothing from the
-// selection or its marks.
-TEST_F(ProgramCapture, ARightClickOpensNoMenuAndLeavesTheSelectionAndItsMarks)
+// Only the primary button selects and marks. Drags of the other buttons select nothing and
+// draw nothing, before a selection, on its marks, in it and outside it, and the right button
+// opens no menu of the page engine, whose keyboard and pointer grab would swallow what follows.
+// A left drag goes on while the back or the forward button is pressed and let go, and ends with
+// the left button's release.
+TEST_F(ProgramCapture, OnlyTheLeftButtonSelectsAndMarksAndTheOthersOpenNoMenu)
 {
     ASSERT_TRUE(capture_the_pattern());
     WindowMaps maps;
-    move_pointer(m_pattern_left + 100, m_pattern_top + 100);
-    click(3);
-    // The drag after it selects.
-    ASSERT_TRUE(select_in_the_pattern());
-    draw_the_stroke();
+    for (int button : other_buttons)
+        drag(m_pattern_left + 100, m_pattern_top + 100, m_pattern_left + 250, m_pattern_top + 180,
+             button);
+
+    // The selection: the back button is pressed before the left one and let go half way.
     int left = m_pattern_left + selection_x, top = m_pattern_top + selection_y;
+    int middle_x = left + selection_width / 2, middle_y = top + selection_height / 2;
+    move_pointer(left, top);
+    press_button(8);
+    press_button(1);
+    move_pointer_in_steps(left, top, middle_x, middle_y);
+    release_button(8);
+    move_pointer_in_steps(middle_x, middle_y, left + selection_width, top + selection_height);
+    release_button(1);
+    ASSERT_TRUE(shows_selected(the_selection));
+
+    // The stroke: the forward button is pressed half way and let go after the left one, further
+    // down.
+    int row = top + stroke_row, from = left + stroke_from, to = left + stroke_to;
+    move_pointer(from, row);
+    press_button(1);
+    move_pointer_in_steps(from, row, left + 100, row);
+    press_button(9);
+    move_pointer_in_steps(left + 100, row, to, row);
+    release_button(1);
+    move_pointer_in_steps(to, row, to, row + 40);
+    release_button(9);
+
     // On the stroke, elsewhere in the selection, and outside it.
-    for (auto [x, y] : { std::pair(left + 100, top + stroke_row), std::pair(left + 100, top + 90),
-                         std::pair(50, 50) }) {
-        move_pointer(x, y);
-        click(3);
-    }
+    for (int button : other_buttons)
+        for (auto [x, y] :
+             { std::pair(left + 100, row), std::pair(left + 100, top + 90), std::pair(50, 50) })
+            drag(x, y, x + 40, y - 30, button);
     press_key("ctrl+s");
     bool saved = windows().wait_for_window(editor_window_title, WindowState::Unmapped).has_value();
     EXPECT_EQ(described(maps.mapped()), "");

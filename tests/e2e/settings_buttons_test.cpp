@@ -1,6 +1,7 @@
-// The settings window under the mouse's other buttons: a middle or right click on any switch,
-// label or button of its page changes no stored value, writes no autostart entry and starts
-// nothing, while a left click on the same place does what the control is for.
+// The settings window under the mouse's other buttons: a middle, right, back or forward click on
+// any switch, label or button of its page, and Space and Enter after it, change no stored value,
+// write no autostart entry and start nothing, while a left click on the same place does what the
+// control is for.
 #include "tests/e2e/support/input.h"
 #include "tests/e2e/support/key_grab_probe.h"
 #include "tests/e2e/support/other_buttons.h"
@@ -245,9 +246,13 @@ TEST_P(ProgramSettingsButtons, OnlyTheLeftButtonActivatesTheControl)
     ASSERT_TRUE(before.hotkey_held && before.window_shown) << before;
     {
         WindowMaps maps;
+        // Nothing has the focus on the card; in the dialog "Позже" has it, and its focus ring
+        // would show that a click took it away.
+        auto const after =
+            control.dialog == Dialog::Closed ? AfterClick::SpaceAndEnter : AfterClick::Nothing;
         for (int button : other_buttons) {
             SCOPED_TRACE("button " + std::to_string(button));
-            EXPECT_TRUE(click_shows_nothing(*window, control.place, control.anchor, button));
+            EXPECT_TRUE(click_shows_nothing(*window, control.place, control.anchor, button, after));
             EXPECT_EQ(kept(), before);
         }
         EXPECT_EQ(maps.mapped(), std::vector<unsigned long> {}) << "windows came onto the screen";

@@ -77,6 +77,7 @@ namespace at {
 constexpr e2e::Place close { 421, 37 };
 constexpr e2e::Place next { 375, 355 };
 constexpr e2e::Place back { 66, 355 };
+constexpr e2e::Place counter { 230, 355 };      // "1 из 3" between them: no control
 constexpr e2e::Place folder_label { 100, 141 }; // "Папка программы", "Папка скриншотов"
 constexpr e2e::Place browse { 412, 175 };
 constexpr e2e::Place key_picker { 230, 177 };
@@ -253,18 +254,22 @@ class SetupWizard : public Sandbox {
                                        "\\\" --tray\"" });
     }
 
-    // Middle and right clicks on each control: the page shows nothing other than before, no
-    // window comes onto the screen, nothing is installed or started, and the setup program
-    // runs on.
+    // Middle, right, back and forward clicks on each control, each followed by Space and Enter:
+    // the page shows nothing other than before, no window comes onto the screen, nothing is
+    // installed or started, and the setup program runs on. A left click between the footer's
+    // buttons first takes the focus from the control that had it.
     void expect_other_buttons_do_nothing(e2e::WindowInfo const& window,
                                          std::vector<Control> const& controls)
     {
+        ASSERT_NO_FATAL_FAILURE(point_at(window, at::counter.x, at::counter.y));
+        e2e::click();
         for (auto const& control : controls) {
             SCOPED_TRACE(control.name);
             bool const installed = std::filesystem::exists(installed_program());
             e2e::WindowMaps maps;
             for (int button : e2e::other_buttons)
-                EXPECT_TRUE(e2e::click_shows_nothing(window, control.place, control.anchor, button))
+                EXPECT_TRUE(e2e::click_shows_nothing(window, control.place, control.anchor, button,
+                                                     e2e::AfterClick::SpaceAndEnter))
                     << "button " << button;
             EXPECT_EQ(maps.mapped(), std::vector<unsigned long> {})
                 << "windows came onto the screen";
@@ -416,9 +421,10 @@ TEST_F(SetupWizard, InstallsThePackageWithTheChosenSettingsAndStartsTheProgramWi
     EXPECT_TRUE(platform::processes_running_program(installed_program()).empty());
 }
 
-// A user who clicks the middle or the right button, on purpose or not, gets nothing from it on
-// any step: no switch changes, no step changes, no folder dialog, no install, no start. Each
-// control does its part for the left button, and the install hands over what those clicks chose.
+// A user who clicks the middle, the right, the back or the forward button, on purpose or not,
+// gets nothing from it on any step, nor from Space or Enter after it: no switch changes, no step
+// changes, no folder dialog, no install, no start. Each control does its part for the left
+// button, and the install hands over what those clicks chose.
 TEST_F(SetupWizard, OnlyTheLeftButtonActivatesTheControlsOfEveryStep)
 {
     auto window = start_setup();

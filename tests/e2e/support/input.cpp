@@ -54,14 +54,20 @@ void click(int button)
     run_tool_checked({ "xdotool", "click", std::to_string(button) });
 }
 
-void drag(int from_x, int from_y, int to_x, int to_y, int button)
+void move_pointer_in_steps(int from_x, int from_y, int to_x, int to_y)
 {
     constexpr int steps = 8;
     move_pointer(from_x, from_y);
-    press_button(button);
     for (int step = 1; step <= steps; ++step)
         move_pointer(from_x + (to_x - from_x) * step / steps,
                      from_y + (to_y - from_y) * step / steps);
+}
+
+void drag(int from_x, int from_y, int to_x, int to_y, int button)
+{
+    move_pointer(from_x, from_y);
+    press_button(button);
+    move_pointer_in_steps(from_x, from_y, to_x, to_y);
     release_button(button);
 }
 

@@ -20,11 +20,13 @@ void focus_window(unsigned long window);
 
 // Moves the pointer to root coordinates and waits until the server has it there.
 void move_pointer(int x, int y);
-// Buttons: 1 left, 2 middle, 3 right.
+// Moves the pointer from one place to another in a few steps, so that the motion is seen.
+void move_pointer_in_steps(int from_x, int from_y, int to_x, int to_y);
+// Buttons: 1 left, 2 middle, 3 right, 8 back, 9 forward.
 void press_button(int button = 1);
 void release_button(int button = 1);
 void click(int button = 1);
-// Presses at from, moves to to in a few steps (so that the motion is seen), releases there.
+// Presses at from, moves to to in steps, releases there.
 void drag(int from_x, int from_y, int to_x, int to_y, int button = 1);
 
 } // namespace e2e

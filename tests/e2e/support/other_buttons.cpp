@@ -54,7 +54,8 @@ void point_at(WindowInfo const& window, Place place)
     move_pointer(window.x + place.x, window.y + place.y);
 }
 
-bool click_shows_nothing(WindowInfo const& window, Place target, Place anchor, int button)
+bool click_shows_nothing(WindowInfo const& window, Place target, Place anchor, int button,
+                         AfterClick after)
 {
     point_at(window, anchor);
     if (!wait_for_page(window))
@@ -71,11 +72,16 @@ bool click_shows_nothing(WindowInfo const& window, Place target, Place anchor, i
         return false;
     }
     click(button);
+    if (after == AfterClick::SpaceAndEnter) {
+        press_key("space");
+        press_key("Return");
+    }
     point_at(window, anchor);
     auto shown = wait_until_window_looks(window, *before, Looks::AsBefore);
     bool same = shown && looks_alike(*shown, *before);
-    EXPECT_TRUE(same) << "after a click of button " << button << " at (" << target.x << ", "
-                      << target.y << ") the window " << window
+    EXPECT_TRUE(same) << "after a click of button " << button
+                      << (after == AfterClick::SpaceAndEnter ? " and Space and Enter" : "")
+                      << " at (" << target.x << ", " << target.y << ") the window " << window
                       << " no longer shows what it showed before: "
                       << (shown ? differences(
                                       *shown, [&](int x, int y) { return before->at(x, y); }, shade)

@@ -12,7 +12,8 @@ using framework_test::InputStep;
 // a link or the label of a field reaches the page as an auxclick and does nothing else: no
 // switch, no link followed, no focus moved; a left click and the keyboard do what they always
 // did, and the middle button still pastes into a text field. A press of those buttons on the
-// drag region moves no window.
+// drag region moves no window. The back and forward buttons reach the page not at all, and the
+// wheel still scrolls it.
 
 namespace {
 
@@ -60,6 +61,24 @@ std::vector<InputStep> steps()
     // buttons moves the focus nowhere else.
     all.push_back({ place(375, 220) + " click 1", { "click named", "change named" } });
     all.push_back({ "key space", { "click named", "change named" } });
+    // The back and forward buttons reach the page not at all: their clicks (single, double and
+    // triple) activate nothing and move the focus nowhere, Space still switches what the left
+    // click focused; their drag on the region is no click of it; a left click that they fall
+    // into stays a click.
+    auto const focused_named_switches = std::vector<std::string> { "click named", "change named" };
+    for (auto const& control : controls)
+        all.push_back(
+            { place(control.x, control.y) +
+                  " click --repeat 3 --delay 40 8 click --repeat 3 --delay 40 9 key space",
+              focused_named_switches });
+    for (char const* button : { "8", "9" })
+        all.push_back({ place(200, 120) + " mousedown " + button + " " + place(300, 125) +
+                            " mouseup " + button + " key space",
+                        focused_named_switches });
+    all.push_back({ place(175, 170) + " mousedown 8 mousedown 1 " + place(180, 175) +
+                        " mouseup 8 " + place(175, 170) + " mouseup 1",
+                    { "click wrapping", "click wrapped", "change wrapped" } });
+    all.push_back({ place(375, 220) + " click 1", { "click named", "change named" } });
     all.push_back({ place(175, 270) + " click 3", { "auxclick button" } });
     all.push_back({ "click 2", { "auxclick button" } });
     all.push_back({ "key space", { "click named", "change named" } });
@@ -70,6 +89,9 @@ std::vector<InputStep> steps()
     // the field's label selected there.
     all.push_back({ place(375, 320) + " click 3", { "auxclick field" } });
     all.push_back({ "click 2", { "focus field", "auxclick field", "input insertFromPaste" } });
+    // The wheel's buttons scroll the page.
+    all.push_back({ "click 5", { "scroll down" } });
+    all.push_back({ "click 7", { "scroll right" } });
     return all;
 }
 

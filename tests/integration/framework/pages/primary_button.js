@@ -11,4 +11,13 @@ window.addEventListener("hashchange", () => {
   report(`hashchange ${location.hash}`);
   history.replaceState(null, "", location.pathname);
 });
+// The first scroll each way shows that the wheel still scrolls.
+const scrolled = new Set();
+window.addEventListener("scroll", () => {
+  for (const [way, moved] of [["down", scrollY > 0], ["right", scrollX > 0]])
+    if (moved && !scrolled.has(way)) {
+      scrolled.add(way);
+      report(`scroll ${way}`);
+    }
+});
 await invoke("ready", {});
