@@ -52,17 +52,30 @@ class PixelDecoder {
                  std::size_t stride) const;
 
   private:
-    // 32-bit B, G, R, x: the vector conversion of bgrx_rows_to_rgba. Pixels of 8 and 16 bits go
-    // through a table of all their values, larger ones through a table of each channel.
-    enum class Form { Bgrx, ValueTable, ChannelTables };
+    // 32-bit B, G, R, x: the vector conversion of bgrx_rows_to_rgba. Other 32-bit pixels by
+    // masks are scaled four at a time in vector arithmetic. Pixels of 8 and 16 bits go through a
+    // table of all their values, the rest through a table of each channel.
+    enum class Form { Bgrx, ValueTable, Scaled, ChannelTables };
 
+  public:
+    // round(level × 255 / top) as (level × factor + offset) >> shift in 32-bit arithmetic,
+    // exact for every level of a channel of 1 to 16 bits.
+    struct Scale {
+        std::uint32_t factor = 0;
+        std::uint32_t offset = 0;
+        int shift = 0;
+    };
+    static Scale exact_scale(ChannelPlace const& place);
+
+  private:
     PixelLayout m_layout;
     Form m_form = Form::Bgrx;
     // ValueTable: the R, G, B, A word (R in the low byte) of each pixel value.
     std::vector<std::uint32_t> m_value_table;
-    // ChannelTables (and what ValueTable is made of): where red, green and blue lie, and the
-    // 8-bit value of each of their levels.
+    // Where red, green and blue lie; their scales (Scaled) or the 8-bit value of each of their
+    // levels (the tables).
     std::array<ChannelPlace, 3> m_places;
+    std::array<Scale, 3> m_scales;
     std::array<std::vector<std::uint8_t>, 3> m_values;
 };
 

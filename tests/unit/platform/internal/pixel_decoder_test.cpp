@@ -170,6 +170,21 @@ TEST(PixelDecoder, ScalesEachChannelToEightBitsRoundingAndMakesPixelsOpaque)
     }
 }
 
+TEST(PixelDecoder, ItsVectorScaleIsTheRoundedScaleForEveryLevelOfEveryWidth)
+{
+    for (int bits = 1; bits <= 16; ++bits) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        auto place = platform::internal::channel_place((1u << bits) - 1);
+        auto scale = PixelDecoder::exact_scale(place);
+        for (std::uint64_t level = 0; level <= place.top; ++level) {
+            auto want = (510 * level + place.top) / (2 * place.top);
+            auto sum = level * scale.factor + scale.offset;
+            ASSERT_LE(sum, 0xFFFFFFFFu) << "level " << level;
+            ASSERT_EQ(sum >> scale.shift, want) << "level " << level;
+        }
+    }
+}
+
 TEST(PixelDecoder, AcceptsOnlyLayoutsItCanDecode)
 {
     struct Case {
