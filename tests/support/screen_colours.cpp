@@ -41,7 +41,7 @@ std::uint8_t eight_bits(unsigned short channel)
     return std::uint8_t((channel * 255u + 32767u) / 65535u);
 }
 
-Colour8 true_colour_of(Visual const* visual, unsigned long pixel)
+Rgb true_colour_of(Visual const* visual, unsigned long pixel)
 {
     return { Channel(visual->red_mask).colour(pixel), Channel(visual->green_mask).colour(pixel),
              Channel(visual->blue_mask).colour(pixel) };
@@ -49,11 +49,11 @@ Colour8 true_colour_of(Visual const* visual, unsigned long pixel)
 
 } // namespace
 
-std::vector<Colour8> colours_of_pixels(Display* display, std::vector<unsigned long> const& pixels)
+std::vector<Rgb> colours_of_pixels(Display* display, std::vector<unsigned long> const& pixels)
 {
     int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
-    std::vector<Colour8> colours;
+    std::vector<Rgb> colours;
     colours.reserve(pixels.size());
     if (visual->c_class == TrueColor) {
         for (auto pixel : pixels)
@@ -61,7 +61,7 @@ std::vector<Colour8> colours_of_pixels(Display* display, std::vector<unsigned lo
         return colours;
     }
     // Each value asked of the server once.
-    std::map<unsigned long, Colour8> known;
+    std::map<unsigned long, Rgb> known;
     for (auto pixel : pixels)
         known[pixel] = {};
     std::vector<XColor> cells;
@@ -126,7 +126,7 @@ bool ExactColours::is_true_colour() const
     return m_visual->c_class == TrueColor;
 }
 
-ExactColours::Shown ExactColours::nearest(Colour8 wanted) const
+ExactColours::Shown ExactColours::nearest(Rgb wanted) const
 {
     if (is_true_colour()) {
         Channel const red(m_visual->red_mask), green(m_visual->green_mask),

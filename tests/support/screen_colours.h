@@ -1,24 +1,18 @@
 #pragma once
 
+#include "tests/support/rgb.h"
+
 #include <X11/Xlib.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace test {
 
-struct Colour8 {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(Colour8 const&) const = default;
-};
-
 // What the default screen of the display shows for each of the pixel values, 8 bits a channel:
 // a true-colour level of n bits as round(level × 255 / (2^n − 1)), any other visual's value as
 // its colormap entry now (16 bits a channel, rounded to 8).
-std::vector<Colour8> colours_of_pixels(Display* display, std::vector<unsigned long> const& pixels);
+std::vector<Rgb> colours_of_pixels(Display* display, std::vector<unsigned long> const& pixels);
 
 // Colours that the default screen of a display shows exactly, with the pixel values that show
 // them, for tests that put known pixels on the screen. On true colour these are the levels of
@@ -39,11 +33,11 @@ class ExactColours {
     bool is_true_colour() const;
 
     struct Shown {
-        Colour8 colour;
+        Rgb colour;
         unsigned long pixel = 0;
     };
     // The exact colour nearest to the one wanted, and its pixel value.
-    Shown nearest(Colour8 wanted) const;
+    Shown nearest(Rgb wanted) const;
 
   private:
     Display* m_display;

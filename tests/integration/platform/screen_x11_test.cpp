@@ -33,7 +33,7 @@
 
 namespace {
 
-using Rgb = test::Colour8;
+using test::Rgb;
 
 // Every pixel differs from its neighbours in each direction, so a flipped, shifted or
 // channel-swapped read shows.
