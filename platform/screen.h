@@ -53,14 +53,16 @@ class ScreenReader {
     // read_virtual_screen's texts.
     Result<> prepare();
 
-    // Reads the whole virtual desktop. The pixels live in the reader's own buffer and stay valid
+    // Reads the whole virtual desktop at whatever depth the screen has: true-colour pixels by
+    // their masks (8, 15, 16, 24, 30 bits), a colormap's by its entries as they are at the read,
+    // each channel scaled to 8 bits. The pixels live in the reader's own buffer and stay valid
     // until the next read or the reader's end. Failures, checked in this order:
     // - no display can be opened: "Нет доступа к экрану";
     // - the desktop is empty or too large (see check_desktop_size): "Недопустимый размер
     //   рабочего стола";
     // - the image memory cannot be allocated: "Не удалось выделить память снимка";
-    // - the server does not deliver the pixels, or in a layout other than 32-bit B,G,R,x:
-    //   "Windows не смогла прочитать экран".
+    // - the server does not deliver the pixels, or in a layout that cannot be decoded (other
+    //   than 8, 16, 24 or 32 bits a pixel): "Windows не смогла прочитать экран".
     Result<ScreenPixels> read_virtual_screen();
 
     // The last read's buffer, writable: what send_picture sends. Empty before a read.
@@ -68,8 +70,10 @@ class ScreenReader {
 
     // Sends the last read's buffer, whose pixels must by now be 32-bit B, G, R, x, to the X
     // server as a pixmap of the desktop's size that windows may show as their background; it
-    // lives until release(), the next picture or the reader's end. Returns its X id. Fails with
-    // "Windows не смогла прочитать экран" when the server refuses it.
+    // lives until release(), the next picture or the reader's end. On a screen of another
+    // layout the buffer is turned into the server's pixels for it, and holds those afterwards.
+    // Returns its X id. Fails with "Windows не смогла прочитать экран" when the server refuses
+    // it, or when the screen shows its pixels through a colormap (B, G, R need not be there).
     Result<std::uint32_t> send_picture();
 
     // Frees the segment, the image buffer and the picture until the next read.

@@ -1,7 +1,8 @@
 #include "platform/screen.h"
 
 #include "platform/internal/own_display.h"
-#include "platform/internal/pixel_rows.h"
+#include "platform/internal/pixel_decoder.h"
+#include "platform/internal/pixel_packing.h"
 #include "platform/internal/shm_segment.h"
 #include "platform/internal/x11_handles.h"
 
@@ -10,11 +11,17 @@
 #include "base/verify.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace platform {
 
 using internal::BorrowedXImagePtr;
+using internal::ColourSource;
 using internal::DisplayPtr;
+using internal::MapColour;
+using internal::PixelDecoder;
+using internal::PixelLayout;
 using internal::ShmSegment;
 using internal::XImagePtr;
 
@@ -96,14 +103,42 @@ static Bounds desktop_bounds(Display* display)
              std::min(bounds.bottom, root_bounds.bottom) };
 }
 
-// Only 32-bit pixels with the bytes B, G, R, x are converted; any other layout is refused
-// rather than misread.
-static bool has_bgrx_layout(XImage const& image)
+static ColourSource colour_source(Display* display)
 {
-    return image.format == ZPixmap && image.bits_per_pixel == 32 &&
-           (image.depth == 24 || image.depth == 32) && image.byte_order == LSBFirst &&
-           image.red_mask == 0xFF0000 && image.green_mask == 0x00FF00 &&
-           image.blue_mask == 0x0000FF && image.bytes_per_line >= 4 * image.width;
+    switch (DefaultVisual(display, DefaultScreen(display))->c_class) {
+    case TrueColor:
+        return ColourSource::Masks;
+    case DirectColor:
+        return ColourSource::ChannelMaps;
+    default:
+        return ColourSource::Colormap;
+    }
+}
+
+static PixelLayout layout_of(XImage const& image)
+{
+    return { image.bits_per_pixel, image.byte_order == MSBFirst, std::uint32_t(image.red_mask),
+             std::uint32_t(image.green_mask), std::uint32_t(image.blue_mask) };
+}
+
+// Whether the image's pixels can become R, G, B, A in its own buffer; any other layout is
+// refused rather than misread.
+static bool is_readable(Display* display, XImage const& image)
+{
+    auto layout = layout_of(image);
+    return image.format == ZPixmap &&
+           image.depth == DefaultDepth(display, DefaultScreen(display)) &&
+           PixelDecoder::accepts(layout, colour_source(display)) &&
+           internal::fits_in_place(layout, std::size_t(image.width),
+                                   std::size_t(image.bytes_per_line));
+}
+
+// The memory of a read: the server's rows, or the packed R, G, B, A pixels that they become in
+// place, whichever is larger (rows of smaller pixels widen).
+static std::size_t image_bytes(XImage const& image)
+{
+    return std::max(std::size_t(image.bytes_per_line) * std::size_t(image.height),
+                    std::size_t(4) * std::size_t(image.width) * std::size_t(image.height));
 }
 
 static bool same_size(XImage const& image, DesktopArea const& area)
@@ -127,11 +162,11 @@ static Result<bool> prepare_shared_image(internal::ScreenConnection& connection,
                                             nullptr, area.width, area.height));
     if (!image)
         return fail(no_memory_text);
-    if (!has_bgrx_layout(*image))
+    if (!is_readable(display, *image))
         return fail(unreadable_text);
     // The system may refuse a segment of this size (shmmax, shmall) where ordinary memory is
     // there: this read goes without one, a later one of another size may have it.
-    auto segment = ShmSegment::create(display, std::size_t(image->bytes_per_line) * area.height);
+    auto segment = ShmSegment::create(display, image_bytes(*image));
     if (!segment)
         return false;
     // A server that cannot map this segment can map none: all later reads go without.
@@ -165,8 +200,16 @@ static Result<XImage*> read_plain(internal::ScreenConnection& connection, Deskto
     internal::XErrorTrap trap(display);
     XImagePtr image(XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
                               area.height, AllPlanes, ZPixmap));
-    if (trap.failed() || !image || !same_size(*image, area) || !has_bgrx_layout(*image))
+    if (trap.failed() || !image || !same_size(*image, area) || !is_readable(display, *image))
         return fail(unreadable_text);
+    auto const needed = image_bytes(*image);
+    if (needed > std::size_t(image->bytes_per_line) * std::size_t(image->height)) {
+        // Xlib frees the image's memory with free().
+        auto* grown = static_cast<char*>(std::realloc(image->data, needed));
+        if (grown == nullptr)
+            return fail(no_memory_text);
+        image->data = grown;
+    }
     connection.plain_image = std::move(image);
     return connection.plain_image.get();
 }
@@ -204,28 +247,71 @@ static Result<XImage*> read_area(internal::ScreenConnection& connection, Desktop
     return read_plain(connection, area);
 }
 
+// The colormap entries that the visual shows pixel values through, as the server has them now:
+// each entry by pixel value, or (direct colour) entry i with level i of each channel. None for
+// true colour.
+static Result<std::vector<MapColour>> read_colormap(Display* display, ColourSource source)
+{
+    std::vector<MapColour> entries;
+    if (source == ColourSource::Masks)
+        return entries;
+    int screen = DefaultScreen(display);
+    Visual const* visual = DefaultVisual(display, screen);
+    internal::ChannelPlace const places[] = { internal::channel_place(visual->red_mask),
+                                              internal::channel_place(visual->green_mask),
+                                              internal::channel_place(visual->blue_mask) };
+    std::vector<XColor> cells(std::size_t(std::max(visual->map_entries, 1)));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].pixel = i;
+        if (source == ColourSource::ChannelMaps) {
+            // A channel with fewer levels repeats its top one.
+            cells[i].pixel = 0;
+            for (auto const& place : places)
+                cells[i].pixel |= std::min<unsigned long>(i, place.top) << place.shift;
+        }
+    }
+    internal::XErrorTrap trap(display);
+    XQueryColors(display, DefaultColormap(display, screen), cells.data(), int(cells.size()));
+    if (trap.failed())
+        return fail(unreadable_text);
+    entries.reserve(cells.size());
+    for (auto const& cell : cells)
+        entries.push_back({ cell.red, cell.green, cell.blue });
+    return entries;
+}
+
+static void to_rgba(PixelDecoder const& decoder, XImage& image)
+{
+    decoder.to_rgba(reinterpret_cast<std::uint8_t*>(image.data), std::size_t(image.width),
+                    std::size_t(image.height), std::size_t(image.bytes_per_line));
+}
+
 Result<> ScreenReader::prepare()
 {
     TRY(open_connection(m_connection));
-    auto area = TRY(current_area(m_connection->display.get()));
+    Display* display = m_connection->display.get();
+    auto area = TRY(current_area(display));
     // A plain read makes its memory anew each time: there is nothing to make ahead for it.
     if (!m_connection->shm_usable || !TRY(prepare_shared_image(*m_connection, area)))
         return {};
     auto* image = TRY(read_shared(*m_connection, area));
-    internal::bgrx_rows_to_rgba(reinterpret_cast<std::uint8_t*>(image->data), area.width,
-                                area.height, image->bytes_per_line);
+    // These pixels are thrown away: their colours need no colormap.
+    to_rgba(PixelDecoder(layout_of(*image), colour_source(display)), *image);
     return {};
 }
 
 Result<ScreenPixels> ScreenReader::read_virtual_screen()
 {
     TRY(open_connection(m_connection));
-    auto area = TRY(current_area(m_connection->display.get()));
+    Display* display = m_connection->display.get();
+    auto area = TRY(current_area(display));
     auto* image = TRY(read_area(*m_connection, area));
-    auto* pixels = reinterpret_cast<std::uint8_t*>(image->data);
-    internal::bgrx_rows_to_rgba(pixels, area.width, area.height, image->bytes_per_line);
+    auto source = colour_source(display);
+    auto colormap = TRY(read_colormap(display, source));
+    to_rgba(PixelDecoder(layout_of(*image), source, colormap), *image);
     m_connection->area = area;
     m_connection->last_image = image;
+    auto* pixels = reinterpret_cast<std::uint8_t*>(image->data);
     return ScreenPixels { area, { pixels, std::size_t(area.width) * area.height * 4 } };
 }
 
@@ -246,31 +332,58 @@ static void free_picture(internal::ScreenConnection& connection)
     connection.picture = None;
 }
 
+// Sends the image's buffer, packed 32-bit B, G, R, x by now, to the picture.
+static void put_bgrx(internal::ScreenConnection& connection, Pixmap picture, GC context)
+{
+    Display* display = connection.display.get();
+    int screen = DefaultScreen(display);
+    auto const& area = connection.area;
+    auto* image = connection.last_image;
+    // The rows are packed (see bgrx_rows_to_rgba): the shared image serves as it is when its
+    // rows were packed from the start, else a record of the packed rows goes by the socket.
+    if (image == connection.shm_image.get() && image->bytes_per_line == 4 * image->width) {
+        XShmPutImage(display, picture, context, image, 0, 0, 0, 0, area.width, area.height, False);
+        return;
+    }
+    BorrowedXImagePtr packed(XCreateImage(display, DefaultVisual(display, screen),
+                                          DefaultDepth(display, screen), ZPixmap, 0, image->data,
+                                          area.width, area.height, 32, int(4 * area.width)));
+    if (packed)
+        XPutImage(display, picture, context, packed.get(), 0, 0, 0, 0, area.width, area.height);
+}
+
+// Turns the image's buffer back into the server's own pixels, and sends the image.
+static void put_in_server_layout(internal::ScreenConnection& connection, Pixmap picture, GC context)
+{
+    Display* display = connection.display.get();
+    auto const& area = connection.area;
+    auto* image = connection.last_image;
+    internal::bgrx_rows_to_layout(layout_of(*image), reinterpret_cast<std::uint8_t*>(image->data),
+                                  area.width, area.height, std::size_t(image->bytes_per_line));
+    if (image == connection.shm_image.get())
+        XShmPutImage(display, picture, context, image, 0, 0, 0, 0, area.width, area.height, False);
+    else
+        XPutImage(display, picture, context, image, 0, 0, 0, 0, area.width, area.height);
+}
+
 Result<std::uint32_t> ScreenReader::send_picture()
 {
     VERIFY(m_connection && m_connection->last_image);
     auto& connection = *m_connection;
     auto const& area = connection.area;
     Display* display = connection.display.get();
-    int screen = DefaultScreen(display);
     free_picture(connection);
+    // B, G, R go back into pixels only by masks: a colormap's entries may hold none of them.
+    if (colour_source(display) != ColourSource::Masks)
+        return fail(unreadable_text);
     internal::XErrorTrap trap(display);
     Pixmap picture = XCreatePixmap(display, DefaultRootWindow(display), area.width, area.height,
-                                   DefaultDepth(display, screen));
+                                   DefaultDepth(display, DefaultScreen(display)));
     GC context = XCreateGC(display, picture, 0, nullptr);
-    auto* image = connection.last_image;
-    // The rows are packed by now (see bgrx_rows_to_rgba): the shared image serves as it is when
-    // its rows were packed from the start, else a record of the packed rows goes by the socket.
-    if (image == connection.shm_image.get() && image->bytes_per_line == 4 * image->width) {
-        XShmPutImage(display, picture, context, image, 0, 0, 0, 0, area.width, area.height, False);
-    } else {
-        BorrowedXImagePtr packed(XCreateImage(display, DefaultVisual(display, screen),
-                                              DefaultDepth(display, screen), ZPixmap, 0,
-                                              image->data, area.width, area.height, 32,
-                                              int(4 * area.width)));
-        if (packed)
-            XPutImage(display, picture, context, packed.get(), 0, 0, 0, 0, area.width, area.height);
-    }
+    if (internal::is_bgrx(layout_of(*connection.last_image)))
+        put_bgrx(connection, picture, context);
+    else
+        put_in_server_layout(connection, picture, context);
     XFreeGC(display, context);
     // Another connection shows it: it must exist before this call returns.
     XSync(display, False);

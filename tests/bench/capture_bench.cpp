@@ -2,7 +2,8 @@
 // PNG encoding, with the process's kept reader and encoder), each of the two steps alone, and how
 // long scrot and maim, run as whole processes, take to save the same desktop to a file. A
 // synthetic desktop, then a photo-like one that is hard to compress, is made the root window's
-// background first, so that every tool reads the same pixels. Run it inside an X session, e.g.
+// background first, so that every tool reads the same pixels. Run it inside an X session of the
+// depth to measure (8, 15, 16, 24, 30), e.g.
 //   QUILLMARK_TEST_SCREEN=3840x2160x24 tests/harness/x_session.sh build/bin/capture_bench
 #include "app/screen_capture.h"
 #include "codec/decode.h"
@@ -11,6 +12,7 @@
 #include "tests/bench/support/photo_desktop.h"
 #include "tests/bench/support/synthetic_desktop.h"
 #include "tests/support/run_command.h"
+#include "tests/support/screen_colours.h"
 #include "tests/support/temp_dir.h"
 
 #include <X11/Xlib.h>
@@ -68,24 +70,28 @@ std::vector<double> measure(int runs, std::function<bool()> const& work)
     return times;
 }
 
-// Makes the desktop the root window's background, as a wallpaper setter does.
-void show_as_wallpaper(Display* display, bench::Desktop const& desktop)
+// Makes the desktop the root window's background, as a wallpaper setter does, in the colours
+// nearest to it that the screen shows exactly (at 24 bits its own); the desktop takes those
+// colours, which a capture must give back.
+void show_as_wallpaper(Display* display, bench::Desktop& desktop, test::ExactColours const& colours)
 {
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
-    auto* data = static_cast<char*>(std::malloc(desktop.rgba.size()));
-    for (std::size_t i = 0; i < desktop.rgba.size(); i += 4) {
-        data[i] = char(desktop.rgba[i + 2]);
-        data[i + 1] = char(desktop.rgba[i + 1]);
-        data[i + 2] = char(desktop.rgba[i]);
-        data[i + 3] = 0;
-    }
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen),
-                                 unsigned(DefaultDepth(display, screen)), ZPixmap, 0, data,
-                                 desktop.width, desktop.height, 32, int(desktop.width * 4));
-    image->byte_order = LSBFirst;
-    Pixmap pixmap = XCreatePixmap(display, root, desktop.width, desktop.height,
-                                  unsigned(DefaultDepth(display, screen)));
+    auto depth = unsigned(DefaultDepth(display, screen));
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), depth, ZPixmap, 0,
+                                 nullptr, desktop.width, desktop.height, 32, 0);
+    image->data = static_cast<char*>(
+        std::malloc(std::size_t(image->bytes_per_line) * std::size_t(desktop.height)));
+    for (std::uint32_t y = 0; y < desktop.height; ++y)
+        for (std::uint32_t x = 0; x < desktop.width; ++x) {
+            auto* pixel = &desktop.rgba[(std::size_t(y) * desktop.width + x) * 4];
+            auto shown = colours.nearest({ pixel[0], pixel[1], pixel[2] });
+            pixel[0] = shown.colour.red;
+            pixel[1] = shown.colour.green;
+            pixel[2] = shown.colour.blue;
+            XPutPixel(image, int(x), int(y), shown.pixel);
+        }
+    Pixmap pixmap = XCreatePixmap(display, root, desktop.width, desktop.height, depth);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, desktop.width, desktop.height);
     XFreeGC(display, gc);
@@ -121,13 +127,15 @@ void measure_peer(char const* name, std::vector<std::string> const& command,
 }
 
 // Captures the desktop shown as the wallpaper, with each step alone, and the peers.
-void measure_desktop(Display* display, char const* kind, bench::Desktop const& desktop)
+void measure_desktop(Display* display, char const* kind, bench::Desktop desktop,
+                     test::ExactColours const& colours)
 {
-    show_as_wallpaper(display, desktop);
+    show_as_wallpaper(display, desktop, colours);
     auto pixels_count = std::uint64_t(desktop.width) * desktop.height;
     int runs = pixels_count > 10'000'000 ? 7 : 15;
     int peer_runs = pixels_count > 10'000'000 ? 3 : 5;
-    std::printf("%s desktop %ux%u, %u hardware threads\n", kind, desktop.width, desktop.height,
+    std::printf("%s desktop %ux%u at %d bits, %u hardware threads\n", kind, desktop.width,
+                desktop.height, DefaultDepth(display, DefaultScreen(display)),
                 std::max(1u, std::thread::hardware_concurrency()));
 
     // The first capture of the process makes the reader's connection and segment and the
@@ -192,11 +200,19 @@ int main()
     }
     auto width = std::uint32_t(DisplayWidth(display, DefaultScreen(display)));
     auto height = std::uint32_t(DisplayHeight(display, DefaultScreen(display)));
-    measure_desktop(display, "synthetic", bench::make_desktop(width, height));
-    if (auto photo = bench::make_photo_desktop(width, height))
-        measure_desktop(display, "photo-like", *photo);
-    else
-        std::printf("photo-like desktop: ImageMagick could not make it\n");
+    {
+        test::ExactColours colours(display);
+        if (!colours.problem().empty()) {
+            std::fprintf(stderr, "no known colours on this screen: %s\n",
+                         colours.problem().c_str());
+            return 1;
+        }
+        measure_desktop(display, "synthetic", bench::make_desktop(width, height), colours);
+        if (auto photo = bench::make_photo_desktop(width, height))
+            measure_desktop(display, "photo-like", std::move(*photo), colours);
+        else
+            std::printf("photo-like desktop: ImageMagick could not make it\n");
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -16,7 +16,10 @@
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
+#include "base/scope_guard.h"
+
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -26,7 +29,10 @@
 #include <sstream>
 #include <string>
 
-// After the test headers, whose names its macros clash with.
+// After the test headers, whose names their macros clash with.
+#include "tests/e2e/support/x_connection.h"
+#include "tests/support/screen_colours.h"
+
 #include <X11/X.h>
 
 namespace {
@@ -65,6 +71,19 @@ std::string file_time(std::chrono::system_clock::time_point when)
     return std::string(text) + fraction;
 }
 
+// How far a screen may show a colour from its 8-bit value: a level of its coarsest channel.
+// None for a screen with a colormap, where the toolkit draws the pages in colours of its own.
+std::optional<int> screen_tolerance(Display* display)
+{
+    Visual const* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class != TrueColor)
+        return std::nullopt;
+    int bits = 16;
+    for (auto mask : { visual->red_mask, visual->green_mask, visual->blue_mask })
+        bits = std::min(bits, std::popcount(mask));
+    return bits >= 8 ? 0 : (255 + (1 << bits) - 2) / ((1 << bits) - 1);
+}
+
 class ProgramCapture : public TrayProgramTest {
   protected:
     // Waits for the editor and checks that it covers the desktop: the whole screen, or the
@@ -89,6 +108,38 @@ class ProgramCapture : public TrayProgramTest {
     // Where the known pixels are on the screen.
     int m_pattern_left = 200;
     int m_pattern_top = 150;
+
+    // What the screen shows of the pattern at a point of it, which a capture holds, and how far
+    // what it shows of the page may stray from the colours that the page paints (a screen of
+    // fewer levels shows the nearest it has); none where the screen shows the page in colours
+    // of the toolkit's own (a colormap). At 24 bits the pattern itself, and not at all.
+    std::function<Rgb(int, int)> m_pattern = PatternWindow::pattern;
+    std::optional<int> m_screen_tolerance = 0;
+
+    // Waits (a bounded poll) until the screen area no longer shows what it did before, then
+    // until it stays the same: what the page painted there.
+    bool wait_for_repaint(WindowInfo const& area, std::function<Rgb(int, int)> const& before)
+    {
+        bool repainted = test::poll_until(
+            [&] {
+                auto shown = read_window(area);
+                return shown && !differences(*shown, before).empty();
+            },
+            20s);
+        EXPECT_TRUE(repainted) << "the page did not paint over " << area;
+        return repainted && wait_for_page(area);
+    }
+
+    // A rectangle of the screen, as the screen reads take it.
+    static WindowInfo screen_area(int x, int y, int width, int height)
+    {
+        WindowInfo area;
+        area.x = x;
+        area.y = y;
+        area.width = width;
+        area.height = height;
+        return area;
+    }
 
     // Waits (a bounded poll) until the screen area shows expected(x, y) within tolerance.
     bool wait_for_screen(int x, int y, int width, int height,
@@ -128,15 +179,19 @@ class ProgramCapture : public TrayProgramTest {
             return false;
         // From here on the editor shows the image taken, whatever is under it.
         pattern.reset();
+        if (!m_screen_tolerance)
+            return wait_for_repaint(
+                screen_area(m_pattern_left, m_pattern_top, pattern_width, pattern_height),
+                m_pattern);
         // The veil: black at 0x77 of 0xff over the capture.
         bool veiled = wait_for_screen(
             m_pattern_left, m_pattern_top, pattern_width, pattern_height,
-            [](int x, int y) {
-                auto clear = PatternWindow::pattern(x, y);
+            [this](int x, int y) {
+                auto clear = m_pattern(x, y);
                 auto dim = [](std::uint8_t value) { return std::uint8_t(value * 0x88 / 0xff); };
                 return Rgb { dim(clear.red), dim(clear.green), dim(clear.blue) };
             },
-            2);
+            2 + *m_screen_tolerance);
         return veiled;
     }
 
@@ -154,18 +209,19 @@ class ProgramCapture : public TrayProgramTest {
         EXPECT_EQ(image->width, region.width);
         EXPECT_EQ(image->height, region.height);
         EXPECT_EQ(differences(*image,
-                              [&](int x, int y) {
-                                  return PatternWindow::pattern(region.x + x, region.y + y);
-                              }),
+                              [&](int x, int y) { return m_pattern(region.x + x, region.y + y); }),
                   "");
     }
 
     // Checks that an image is the selected region of the pattern: its size and its pixels.
-    static void expect_the_selection(Image const& image)
+    void expect_the_selection(Image const& image) const
     {
         EXPECT_EQ(image.width, selection_width);
         EXPECT_EQ(image.height, selection_height);
-        EXPECT_EQ(differences(image, selected), "");
+        EXPECT_EQ(differences(
+                      image,
+                      [this](int x, int y) { return m_pattern(selection_x + x, selection_y + y); }),
+                  "");
     }
 
     // A pen stroke across the selection at row 60, from column 20 to 180 of the selection.
@@ -213,11 +269,16 @@ class ProgramCapture : public TrayProgramTest {
         return text.str();
     }
 
-    // Drags out the region over the pattern and waits until it shows selected.
+    // Drags out the region over the pattern and waits until it shows selected; where the
+    // screen shows the page in colours of the toolkit's own, until the page has painted it anew.
     bool select_in_the_pattern(Region const& region = the_selection)
     {
         int left = m_pattern_left + region.x, top = m_pattern_top + region.y;
+        auto area = screen_area(left, top, region.width, region.height / 2);
+        auto veiled = m_screen_tolerance ? std::nullopt : read_window(area);
         drag(left, top, left + region.width, top + region.height);
+        if (veiled)
+            return wait_for_repaint(area, [&](int x, int y) { return veiled->at(x, y); });
         return shows_selected(region);
     }
 
@@ -227,11 +288,10 @@ class ProgramCapture : public TrayProgramTest {
     {
         int left = m_pattern_left + region.x, top = m_pattern_top + region.y;
         constexpr int border = 2;
-        return wait_for_screen(left + border, top + border, region.width - 2 * border,
-                               region.height / 2, [&](int x, int y) {
-                                   return PatternWindow::pattern(region.x + x + border,
-                                                                 region.y + y + border);
-                               });
+        return wait_for_screen(
+            left + border, top + border, region.width - 2 * border, region.height / 2,
+            [&](int x, int y) { return m_pattern(region.x + x + border, region.y + y + border); },
+            m_screen_tolerance.value_or(0));
     }
 };
 
@@ -319,6 +379,43 @@ TEST_F(ProgramCapture, CopyingPutsTheSelectionOnTheClipboardAsPngAndBmp)
         ASSERT_TRUE(image);
         expect_the_selection(*image);
     }
+}
+
+// A screen of any depth: the session's own, and 8, 16 and 30 bits, which ctest runs this case
+// at again. The capture holds what the screen showed, 8 bits a channel: the editor shows it,
+// and the saved file and the copied image hold it.
+TEST_F(ProgramCapture, AtTheScreensDepthTheEditorTheFileAndTheClipboardHoldItsColours)
+{
+    auto* display = open_test_display();
+    ASSERT_NE(display, nullptr);
+    ScopeGuard close_display([display] { XCloseDisplay(display); });
+    // While it lives, a colormap keeps the pattern's palette.
+    test::ExactColours colours(display);
+    ASSERT_EQ(colours.problem(), "");
+    m_pattern = [&colours](int x, int y) {
+        return colours.nearest(PatternWindow::pattern(x, y)).colour;
+    };
+    ScopeGuard forget_colours([this] { m_pattern = PatternWindow::pattern; });
+    m_screen_tolerance = screen_tolerance(display);
+
+    auto ready = capture_the_pattern();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(select_in_the_pattern());
+    save_and_check_the_selection();
+
+    ASSERT_TRUE(capture_the_pattern_again());
+    ASSERT_TRUE(select_in_the_pattern());
+    press_key("ctrl+c");
+    ASSERT_TRUE(windows().wait_for_window(editor_window_title, WindowState::Unmapped));
+    for (std::string target : { "image/png", "image/bmp" }) {
+        SCOPED_TRACE(target);
+        auto bytes = clipboard_contents(target);
+        ASSERT_TRUE(bytes);
+        auto image = read_image_data(*bytes);
+        ASSERT_TRUE(image);
+        expect_the_selection(*image);
+    }
+    ASSERT_TRUE(quit(*ready));
 }
 
 TEST_F(ProgramCapture, APenStrokeIsSavedWithTheRegionAndUndoTakesItBack)

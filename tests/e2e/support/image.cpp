@@ -10,12 +10,6 @@
 
 namespace e2e {
 
-std::ostream& operator<<(std::ostream& out, Rgb colour)
-{
-    return out << "rgb(" << int(colour.red) << ", " << int(colour.green) << ", "
-               << int(colour.blue) << ")";
-}
-
 Rgb Image::at(int x, int y) const
 {
     auto offset = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;

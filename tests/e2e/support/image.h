@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/rgb.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,14 +12,7 @@
 
 namespace e2e {
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(Rgb const&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, Rgb colour);
+using test::Rgb;
 
 // Pixels as R,G,B bytes, rows top-down.
 struct Image {

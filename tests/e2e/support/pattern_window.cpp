@@ -4,28 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/support/x_connection.h"
+#include "tests/support/screen_colours.h"
 
 #include <X11/Xutil.h>
 
-#include <bit>
 #include <cstdlib>
+#include <optional>
 
 namespace e2e {
 
 struct PatternWindow::Connection {
     Display* display = nullptr;
+    std::optional<test::ExactColours> colours;
     Pixmap pixmap = None;
 };
-
-namespace {
-
-// Places a channel value under a visual's mask (e.g. 0xff0000 for red).
-unsigned long under_mask(std::uint8_t value, unsigned long mask)
-{
-    return (static_cast<unsigned long>(value) << std::countr_zero(mask)) & mask;
-}
-
-} // namespace
 
 Rgb PatternWindow::pattern(int x, int y)
 {
@@ -43,24 +35,22 @@ PatternWindow::PatternWindow(int x, int y, int width, int height) : m_connection
     int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     int depth = DefaultDepth(display, screen);
-    if (visual->c_class != TrueColor) {
-        ADD_FAILURE() << "the screen has no true-colour visual";
+    auto const& colours = m_connection->colours.emplace(display);
+    if (!colours.problem().empty()) {
+        ADD_FAILURE() << "no known colours on the screen: " << colours.problem();
         return;
     }
 
     Window root = RootWindow(display, screen);
-    m_connection->pixmap = XCreatePixmap(display, root, unsigned(width), unsigned(height),
-                                         unsigned(depth));
+    m_connection->pixmap =
+        XCreatePixmap(display, root, unsigned(width), unsigned(height), unsigned(depth));
     XImage* image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, nullptr,
                                  unsigned(width), unsigned(height), 32, 0);
     image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             auto colour = pattern(column, row);
-            XPutPixel(image, column, row,
-                      under_mask(colour.red, visual->red_mask) |
-                          under_mask(colour.green, visual->green_mask) |
-                          under_mask(colour.blue, visual->blue_mask));
+            XPutPixel(image, column, row, colours.nearest(colour).pixel);
         }
     GC gc = XCreateGC(display, m_connection->pixmap, 0, nullptr);
     XPutImage(display, m_connection->pixmap, gc, image, 0, 0, 0, 0, unsigned(width),
@@ -89,6 +79,7 @@ PatternWindow::~PatternWindow()
             XDestroyWindow(m_connection->display, m_window);
         if (m_connection->pixmap != None)
             XFreePixmap(m_connection->display, m_connection->pixmap);
+        m_connection->colours.reset();
         XCloseDisplay(m_connection->display);
     }
     delete m_connection;

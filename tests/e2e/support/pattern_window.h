@@ -5,9 +5,11 @@
 namespace e2e {
 
 // Known pixels on the screen: a window of the test process itself, placed by itself
-// (override-redirect, above the windows mapped before it) and filled with pattern(). The X
-// server repaints it from a pixmap, so it needs no event loop. It is on the screen, painted,
-// once the constructor returns, and goes with the object. The test fails when it cannot be made.
+// (override-redirect, above the windows mapped before it) and filled with pattern(), in the
+// colours nearest to it that the screen shows exactly (see test::ExactColours; at 24 bits the
+// pattern itself). The X server repaints it from a pixmap, so it needs no event loop. It is on
+// the screen, painted, once the constructor returns, and goes with the object. The test fails
+// when it cannot be made.
 class PatternWindow {
   public:
     PatternWindow(int x, int y, int width, int height);

@@ -3,23 +3,13 @@
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "tests/support/poll_until.h"
 #include "tests/e2e/support/x_connection.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/screen_colours.h"
 
 #include <X11/Xutil.h>
 
-#include <bit>
-
 namespace e2e {
-
-namespace {
-
-std::uint8_t channel(unsigned long pixel, unsigned long mask)
-{
-    return std::uint8_t((pixel & mask) >> std::countr_zero(mask));
-}
-
-} // namespace
 
 std::optional<Image> read_screen(int x, int y, int width, int height)
 {
@@ -35,17 +25,16 @@ std::optional<Image> read_screen(int x, int y, int width, int height)
         ADD_FAILURE() << "the screen area " << width << "x" << height << "+" << x << "+" << y
                       << " could not be read";
     } else {
-        Visual* visual = DefaultVisual(display, DefaultScreen(display));
-        image = Image { width, height, {} };
-        image->rgb.reserve(std::size_t(width) * std::size_t(height) * 3);
+        std::vector<unsigned long> pixels;
+        pixels.reserve(std::size_t(width) * std::size_t(height));
         for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column) {
-                auto pixel = XGetPixel(area, column, row);
-                image->rgb.insert(image->rgb.end(), { channel(pixel, visual->red_mask),
-                                                      channel(pixel, visual->green_mask),
-                                                      channel(pixel, visual->blue_mask) });
-            }
+            for (int column = 0; column < width; ++column)
+                pixels.push_back(XGetPixel(area, column, row));
         XDestroyImage(area);
+        image = Image { width, height, {} };
+        image->rgb.reserve(pixels.size() * 3);
+        for (auto colour : test::colours_of_pixels(display, pixels))
+            image->rgb.insert(image->rgb.end(), { colour.red, colour.green, colour.blue });
     }
     XCloseDisplay(display);
     return image;
@@ -60,8 +49,7 @@ std::optional<Image> read_window(WindowInfo const& window)
     return read_screen(window.x, window.y, window.width, window.height);
 }
 
-bool wait_for_change(WindowInfo const& window, Image const& before,
-                     std::chrono::milliseconds limit)
+bool wait_for_change(WindowInfo const& window, Image const& before, std::chrono::milliseconds limit)
 {
     auto changed = [&] {
         auto shown = read_window(window);
@@ -106,8 +94,7 @@ bool wait_for_page(WindowInfo const& window, std::chrono::milliseconds quiet,
         return now - same_since >= quiet;
     };
     bool done = test::poll_until(still, limit, 50ms);
-    EXPECT_TRUE(done) << "the window " << window << " kept changing for " << limit.count()
-                      << " ms";
+    EXPECT_TRUE(done) << "the window " << window << " kept changing for " << limit.count() << " ms";
     return done;
 }
 

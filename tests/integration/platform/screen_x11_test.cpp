@@ -4,6 +4,7 @@
 #include "tests/integration/platform/x_server.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/screen_colours.h"
 
 #include "base/scope_guard.h"
 
@@ -32,9 +33,7 @@
 
 namespace {
 
-struct Rgb {
-    std::uint8_t red, green, blue;
-};
+using test::Rgb;
 
 // Every pixel differs from its neighbours in each direction, so a flipped, shifted or
 // channel-swapped read shows.
@@ -47,42 +46,71 @@ struct Size {
     int width, height;
 };
 
-// Paints the pattern as the root window's background through a connection of the test's own;
-// the server has drawn it when this returns.
-Size paint_root(int seed)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        ADD_FAILURE() << "the test cannot open the display";
-        return {};
-    }
-    int screen = DefaultScreen(display);
-    Window root = DefaultRootWindow(display);
-    int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
-    auto* pixels = static_cast<std::uint32_t*>(malloc(std::size_t(width) * height * 4));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            Rgb c = pattern(x, y, seed);
-            pixels[std::size_t(y) * width + x] = (c.red << 16) | (c.green << 8) | c.blue;
+// The pattern of a seed as the root window's background, in the colours nearest to it that the
+// screen shows exactly (see test::ExactColours), through a connection of the test's own; the
+// server has drawn it when the constructor returns. A palette that the colours come from lasts
+// as long as the object.
+class PaintedRoot {
+  public:
+    explicit PaintedRoot(int seed) : m_seed(seed), m_display(XOpenDisplay(nullptr))
+    {
+        if (m_display == nullptr) {
+            ADD_FAILURE() << "the test cannot open the display";
+            return;
         }
-    XImage* image =
-        XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                     ZPixmap, 0, reinterpret_cast<char*>(pixels), width, height, 32, 0);
-    Pixmap pixmap = XCreatePixmap(display, root, width, height, DefaultDepth(display, screen));
-    GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, width, height);
-    XSetWindowBackgroundPixmap(display, root, pixmap);
-    XClearWindow(display, root);
-    XFreeGC(display, gc);
-    XFreePixmap(display, pixmap);
-    XDestroyImage(image);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return { width, height };
-}
+        m_colours.emplace(m_display);
+        EXPECT_EQ(m_colours->problem(), "");
+        int screen = DefaultScreen(m_display);
+        Window root = DefaultRootWindow(m_display);
+        m_size = { DisplayWidth(m_display, screen), DisplayHeight(m_display, screen) };
+        auto depth = unsigned(DefaultDepth(m_display, screen));
+        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, screen), depth, ZPixmap, 0,
+                                     nullptr, m_size.width, m_size.height, 32, 0);
+        image->data =
+            static_cast<char*>(malloc(std::size_t(image->bytes_per_line) * m_size.height));
+        for (int y = 0; y < m_size.height; ++y)
+            for (int x = 0; x < m_size.width; ++x)
+                XPutPixel(image, x, y, shown(x, y, seed).pixel);
+        Pixmap pixmap = XCreatePixmap(m_display, root, m_size.width, m_size.height, depth);
+        GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+        XPutImage(m_display, pixmap, gc, image, 0, 0, 0, 0, m_size.width, m_size.height);
+        XSetWindowBackgroundPixmap(m_display, root, pixmap);
+        XClearWindow(m_display, root);
+        XFreeGC(m_display, gc);
+        XFreePixmap(m_display, pixmap);
+        XDestroyImage(image);
+        XSync(m_display, False);
+    }
+    ~PaintedRoot()
+    {
+        m_colours.reset();
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    PaintedRoot(PaintedRoot const&) = delete;
+    PaintedRoot& operator=(PaintedRoot const&) = delete;
 
-// Compares the read with the pattern and reports the first few differences.
-void expect_pattern(platform::ScreenPixels const& pixels, int seed)
+    Size size() const { return m_size; }
+    bool is_true_colour() const { return m_colours && m_colours->is_true_colour(); }
+
+    // What the pattern of a seed shows at a point, and its pixel value.
+    test::ExactColours::Shown shown(int x, int y, int seed) const
+    {
+        return m_colours ? m_colours->nearest(pattern(x, y, seed)) : test::ExactColours::Shown {};
+    }
+    // The colour that the root window shows at a point.
+    Rgb at(int x, int y) const { return shown(x, y, m_seed).colour; }
+
+  private:
+    int m_seed;
+    Display* m_display;
+    std::optional<test::ExactColours> m_colours;
+    Size m_size {};
+};
+
+// Compares the read with what the painted root window shows and reports the first few
+// differences.
+void expect_pattern(platform::ScreenPixels const& pixels, PaintedRoot const& painted)
 {
     auto const& area = pixels.area;
     ASSERT_EQ(pixels.rgba.size(), std::size_t(area.width) * area.height * 4);
@@ -90,7 +118,7 @@ void expect_pattern(platform::ScreenPixels const& pixels, int seed)
     for (std::uint32_t row = 0; row < area.height; ++row)
         for (std::uint32_t column = 0; column < area.width; ++column) {
             auto const* got = &pixels.rgba[(std::size_t(row) * area.width + column) * 4];
-            Rgb want = pattern(area.x + int(column), area.y + int(row), seed);
+            Rgb want = painted.at(area.x + int(column), area.y + int(row));
             if (got[0] != want.red || got[1] != want.green || got[2] != want.blue ||
                 got[3] != 255) {
                 ADD_FAILURE() << "pixel " << column << "," << row << " is " << int(got[0]) << ","
@@ -101,6 +129,24 @@ void expect_pattern(platform::ScreenPixels const& pixels, int seed)
                     return;
             }
         }
+}
+
+// The depth of the session's screen, which the extra servers of the cases take too.
+int session_depth()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 24;
+    int depth = DefaultDepth(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return depth;
+}
+
+// An Xvfb screen of that size at the session's depth.
+std::string screen_at_session_depth(Size size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + "x" +
+           std::to_string(session_depth());
 }
 
 // The ids of the shared-memory segments that this process created and that still exist.
@@ -128,16 +174,16 @@ void xrandr(std::vector<std::string> arguments)
     ASSERT_TRUE(test::run_while_serving(arguments).succeeded) << "xrandr failed";
 }
 
-// Reads and expects the whole root window, painted with the pattern of seed.
-void expect_whole_screen(platform::ScreenReader& reader, Size size, int seed)
+// Reads and expects the whole root window as painted.
+void expect_whole_screen(platform::ScreenReader& reader, PaintedRoot const& painted)
 {
     auto pixels = reader.read_virtual_screen();
     ASSERT_TRUE(pixels.has_value()) << pixels.error();
     EXPECT_EQ(pixels->area.x, 0);
     EXPECT_EQ(pixels->area.y, 0);
-    EXPECT_EQ(pixels->area.width, std::uint32_t(size.width));
-    EXPECT_EQ(pixels->area.height, std::uint32_t(size.height));
-    expect_pattern(*pixels, seed);
+    EXPECT_EQ(pixels->area.width, std::uint32_t(painted.size().width));
+    EXPECT_EQ(pixels->area.height, std::uint32_t(painted.size().height));
+    expect_pattern(*pixels, painted);
 }
 
 // Each case sees the segments its readers made, not those that GTK's drawing made for the
@@ -177,9 +223,9 @@ class ScreenReader : public testing::Test {
 
 TEST_F(ScreenReader, ReadsTheWholeDesktopTopDownAsOpaqueRgba)
 {
-    Size size = paint_root(0);
+    PaintedRoot painted(0);
     platform::ScreenReader reader;
-    expect_whole_screen(reader, size, 0);
+    expect_whole_screen(reader, painted);
 }
 
 TEST_F(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
@@ -187,18 +233,18 @@ TEST_F(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
     ASSERT_TRUE(own_segments().empty());
     {
         platform::ScreenReader reader;
-        paint_root(1);
+        std::optional<PaintedRoot> painted(std::in_place, 1);
         auto first = reader.read_virtual_screen();
         ASSERT_TRUE(first.has_value()) << first.error();
-        expect_pattern(*first, 1);
+        expect_pattern(*first, *painted);
         auto segments = own_segments();
         ASSERT_EQ(segments.size(), 1u);
         auto const* first_pixels = first->rgba.data();
 
-        paint_root(2);
+        painted.emplace(2);
         auto second = reader.read_virtual_screen();
         ASSERT_TRUE(second.has_value()) << second.error();
-        expect_pattern(*second, 2);
+        expect_pattern(*second, *painted);
         EXPECT_EQ(second->rgba.data(), first_pixels);
         EXPECT_EQ(own_segments(), segments);
     }
@@ -207,7 +253,7 @@ TEST_F(ScreenReader, KeepsOneSegmentForReadsOfOneSizeAndFreesItAtTheEnd)
 
 TEST_F(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
 {
-    paint_root(3);
+    PaintedRoot painted(3);
     platform::ScreenReader reader;
     auto whole = reader.read_virtual_screen();
     ASSERT_TRUE(whole.has_value()) << whole.error();
@@ -223,7 +269,7 @@ TEST_F(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
     EXPECT_EQ(pixels->area.y, 50);
     EXPECT_EQ(pixels->area.width, 1200u);
     EXPECT_EQ(pixels->area.height, 850u);
-    expect_pattern(*pixels, 3);
+    expect_pattern(*pixels, painted);
     auto segments_after = own_segments();
     ASSERT_EQ(segments_after.size(), 1u);
     EXPECT_NE(segments_after, segments_before);
@@ -231,13 +277,14 @@ TEST_F(ScreenReader, ReadsTheUnionOfTheMonitorsAndResizesItsSegment)
 
 TEST_F(ScreenReader, LeavesOutWhatAMonitorHasBeyondTheScreen)
 {
-    Size size = paint_root(4);
+    PaintedRoot painted(4);
+    Size size = painted.size();
     set_monitor("beyond",
                 "400/100x400/100+" + std::to_string(size.width - 200) + "+" +
                     std::to_string(size.height - 100),
                 "none");
     platform::ScreenReader reader;
-    expect_whole_screen(reader, size, 4);
+    expect_whole_screen(reader, painted);
 }
 
 // Reads the whole screen of another server twice with one reader and compares the pixels.
@@ -245,17 +292,20 @@ static void expect_reads_on(test::ExtraXServer const& server, Size size, int see
 {
     test::ScopedEnv env;
     env.set("DISPLAY", server.display());
-    paint_root(seed);
+    PaintedRoot painted(seed);
+    ASSERT_EQ(painted.size().width, size.width);
+    ASSERT_EQ(painted.size().height, size.height);
     platform::ScreenReader reader;
     for (int read = 0; read < 2; ++read) {
         SCOPED_TRACE(read);
-        expect_whole_screen(reader, size, seed);
+        expect_whole_screen(reader, painted);
     }
 }
 
 TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerHasNone)
 {
-    test::ExtraXServer server({ "-screen", "0", "640x480x24", "-extension", "MIT-SHM" });
+    test::ExtraXServer server(
+        { "-screen", "0", screen_at_session_depth({ 640, 480 }), "-extension", "MIT-SHM" });
     ASSERT_FALSE(server.display().empty());
     expect_reads_on(server, { 640, 480 }, 5);
     EXPECT_TRUE(own_segments().empty());
@@ -265,7 +315,8 @@ TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerCannotMapTheSegment)
 {
     // A server in an IPC namespace of its own offers shared memory but cannot see our segments,
     // as with a server outside the program's container.
-    test::ExtraXServer server({ "-screen", "0", "320x200x24" }, { "unshare", "--ipc" });
+    test::ExtraXServer server({ "-screen", "0", screen_at_session_depth({ 320, 200 }) },
+                              { "unshare", "--ipc" });
     if (server.display().empty())
         GTEST_SKIP() << "no server in a separate IPC namespace (unshare needs privileges)";
     expect_reads_on(server, { 320, 200 }, 7);
@@ -335,14 +386,14 @@ static std::size_t differing_pixels(KeptRead const& read, KeptRead const& expect
 
 TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenItsNamespaceGivesNoSegmentTheServerSees)
 {
-    paint_root(11);
+    PaintedRoot painted(11);
     std::optional<KeptRead> shared;
     {
         platform::ScreenReader reader;
         auto pixels = reader.read_virtual_screen();
         ASSERT_TRUE(pixels.has_value()) << pixels.error();
         ASSERT_EQ(own_segments().size(), 1u) << "the read to compare with had no shared memory";
-        expect_pattern(*pixels, 11);
+        expect_pattern(*pixels, painted);
         shared.emplace(*pixels);
     }
     struct Case {
@@ -409,8 +460,8 @@ class ForeignSegment {
 
 TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnderItsId)
 {
-    Size size = paint_root(12);
-    ForeignSegment other(size);
+    PaintedRoot painted(12);
+    ForeignSegment other(painted.size());
     ASSERT_NE(other.id(), -1) << std::strerror(errno);
 
     std::optional<Result<std::vector<KeptRead>>> reads;
@@ -424,7 +475,7 @@ TEST_F(ScreenReader, ReadsWithoutSharedMemoryWhenTheServerFindsAnotherSegmentUnd
         GTEST_SKIP() << "the kernel chooses no segment id on request (shm_next_id)";
     ASSERT_TRUE(reads->has_value()) << reads->error();
     for (auto const& read : **reads)
-        expect_pattern(read.pixels(), 12);
+        expect_pattern(read.pixels(), painted);
     other.expect_untouched();
 }
 
@@ -445,11 +496,13 @@ TEST_F(ScreenReader, AForkThatMapsItsSegmentDoesNotPassForTheServer)
 {
     // A server without a monitor list: a read that makes a segment asks the server nothing
     // before it attaches it, and then waits for the server while the test holds it.
-    test::ExtraXServer server({ "-screen", "0", "320x200x24", "-extension", "RANDR" });
+    test::ExtraXServer server(
+        { "-screen", "0", screen_at_session_depth({ 320, 200 }), "-extension", "RANDR" });
     ASSERT_FALSE(server.display().empty());
     test::ScopedEnv env;
     env.set("DISPLAY", server.display());
-    Size size = paint_root(14);
+    PaintedRoot painted(14);
+    Size size = painted.size();
     Display* holder = XOpenDisplay(nullptr);
     ASSERT_NE(holder, nullptr);
     ScopeGuard close_holder([&] { XCloseDisplay(holder); });
@@ -505,17 +558,18 @@ TEST_F(ScreenReader, AForkThatMapsItsSegmentDoesNotPassForTheServer)
     if (unsupported)
         GTEST_SKIP() << *unsupported;
     ASSERT_TRUE(first.has_value() && first->has_value()) << "the first read failed";
-    expect_pattern(first->value().pixels(), 14);
+    expect_pattern(first->value().pixels(), painted);
     EXPECT_EQ(count_at_check, 2) << "the segment was not mapped twice while the server was held";
     ASSERT_TRUE(second.has_value());
     ASSERT_TRUE(second->has_value()) << second->error();
-    expect_pattern(second->value().pixels(), 14);
+    expect_pattern(second->value().pixels(), painted);
     other.expect_untouched();
 }
 
 TEST_F(ScreenReader, ReadsTheRootWindowWhenTheServerHasNoMonitorList)
 {
-    test::ExtraXServer server({ "-screen", "0", "333x222x24", "-extension", "RANDR" });
+    test::ExtraXServer server(
+        { "-screen", "0", screen_at_session_depth({ 333, 222 }), "-extension", "RANDR" });
     ASSERT_FALSE(server.display().empty());
     expect_reads_on(server, { 333, 222 }, 6);
 }
@@ -535,9 +589,9 @@ TEST_F(ScreenReader, WithoutADisplayFailsWithTheScreenAccessText)
     }
 }
 
-// The pixmap's pixels as R, G, B, read through a connection of the test's own; nothing when
-// the server has no such pixmap.
-static std::optional<std::vector<Rgb>> pixmap_pixels(std::uint32_t pixmap, Size size)
+// The pixmap's pixel values, read through a connection of the test's own; nothing when the
+// server has no such pixmap.
+static std::optional<std::vector<unsigned long>> pixmap_pixels(std::uint32_t pixmap, Size size)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -551,15 +605,12 @@ static std::optional<std::vector<Rgb>> pixmap_pixels(std::uint32_t pixmap, Size 
     XImage* image = XGetImage(display, pixmap, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
-    std::optional<std::vector<Rgb>> pixels;
+    std::optional<std::vector<unsigned long>> pixels;
     if (image && !failed) {
         pixels.emplace();
         for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) {
-                auto value = XGetPixel(image, x, y);
-                pixels->push_back(
-                    { std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value) });
-            }
+            for (int x = 0; x < size.width; ++x)
+                pixels->push_back(XGetPixel(image, x, y));
     }
     if (image)
         XDestroyImage(image);
@@ -574,14 +625,14 @@ TEST_F(ScreenReader, PreparesTheNextReadWithoutChangingWhatItReads)
     ASSERT_TRUE(reader.prepare().has_value());
     EXPECT_EQ(own_segments().size(), 1u);
     // What the screen shows at the read counts, not what it showed when prepared.
-    Size size = paint_root(8);
-    expect_whole_screen(reader, size, 8);
+    PaintedRoot painted(8);
+    expect_whole_screen(reader, painted);
     EXPECT_EQ(own_segments().size(), 1u);
 }
 
 TEST_F(ScreenReader, ForgetsTheLastReadWhenPreparedForAnotherSize)
 {
-    paint_root(13);
+    PaintedRoot painted(13);
     platform::ScreenReader reader;
     ASSERT_TRUE(reader.read_virtual_screen().has_value());
     ASSERT_FALSE(reader.last_read_buffer().empty());
@@ -593,45 +644,84 @@ TEST_F(ScreenReader, ForgetsTheLastReadWhenPreparedForAnotherSize)
     auto pixels = reader.read_virtual_screen();
     ASSERT_TRUE(pixels.has_value()) << pixels.error();
     EXPECT_EQ(pixels->area.width, 640u);
-    expect_pattern(*pixels, 13);
+    expect_pattern(*pixels, painted);
     EXPECT_EQ(reader.last_read_buffer().size(), std::size_t(640) * 480 * 4);
 }
 
 TEST_F(ScreenReader, SendsItsBufferAsAPictureAndReleasesEverything)
 {
     ASSERT_TRUE(own_segments().empty());
-    Size size = paint_root(9);
+    PaintedRoot painted(9);
+    Size size = painted.size();
     platform::ScreenReader reader;
     EXPECT_TRUE(reader.last_read_buffer().empty());
     ASSERT_TRUE(reader.read_virtual_screen().has_value());
     auto buffer = reader.last_read_buffer();
     ASSERT_EQ(buffer.size(), std::size_t(size.width) * size.height * 4);
-    // The caller writes the server's order B, G, R, x: here the pattern of another seed.
+    // The caller writes the server's order B, G, R, x: here the pattern of another seed, in
+    // colours that the screen shows exactly.
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
-            auto c = pattern(x, y, 10);
+            auto c = painted.shown(x, y, 10).colour;
             auto* pixel = &buffer[(std::size_t(y) * size.width + x) * 4];
             pixel[0] = c.blue;
             pixel[1] = c.green;
             pixel[2] = c.red;
         }
     auto picture = reader.send_picture();
-    ASSERT_TRUE(picture.has_value()) << picture.error();
-    auto pixels = pixmap_pixels(*picture, size);
-    ASSERT_TRUE(pixels.has_value()) << "the picture is not on the server";
-    int wrong = 0;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            auto got = (*pixels)[std::size_t(y) * size.width + x];
-            auto want = pattern(x, y, 10);
-            wrong += got.red != want.red || got.green != want.green || got.blue != want.blue;
-        }
-    EXPECT_EQ(wrong, 0) << "pixels of the picture differ";
+    if (painted.is_true_colour()) {
+        ASSERT_TRUE(picture.has_value()) << picture.error();
+        auto pixels = pixmap_pixels(*picture, size);
+        ASSERT_TRUE(pixels.has_value()) << "the picture is not on the server";
+        int wrong = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                wrong +=
+                    (*pixels)[std::size_t(y) * size.width + x] != painted.shown(x, y, 10).pixel;
+        EXPECT_EQ(wrong, 0) << "pixels of the picture differ";
+    } else {
+        // A colormap need not hold the colours: there is no picture.
+        ASSERT_FALSE(picture.has_value());
+        EXPECT_EQ(picture.error(), "Windows не смогла прочитать экран");
+    }
 
     reader.release();
     EXPECT_TRUE(own_segments().empty());
     EXPECT_TRUE(reader.last_read_buffer().empty());
-    EXPECT_FALSE(pixmap_pixels(*picture, size).has_value()) << "the picture outlived the release";
+    if (picture) {
+        EXPECT_FALSE(pixmap_pixels(*picture, size).has_value())
+            << "the picture outlived the release";
+    }
     // The next read starts over.
-    expect_whole_screen(reader, size, 9);
+    expect_whole_screen(reader, painted);
+}
+
+TEST_F(ScreenReader, ReadsEveryVisualClassThatTheServerOffersForTheRoot)
+{
+    struct Case {
+        char const* name;
+        int visual_class;
+    };
+    constexpr Case cases[] = {
+        { "static grey", StaticGray },    { "grey scale", GrayScale },
+        { "static colour", StaticColor }, { "pseudo colour", PseudoColor },
+        { "true colour", TrueColor },     { "direct colour", DirectColor },
+    };
+    int offered = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ExtraXServer server({ "-screen", "0", screen_at_session_depth({ 320, 200 }), "-cc",
+                                    std::to_string(c.visual_class) });
+        ASSERT_FALSE(server.display().empty());
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(display, nullptr);
+        // A server makes its root of another class when the depth has none of this one.
+        int root_class = DefaultVisual(display, DefaultScreen(display))->c_class;
+        XCloseDisplay(display);
+        if (root_class != c.visual_class)
+            continue;
+        ++offered;
+        expect_reads_on(server, { 320, 200 }, 15 + c.visual_class);
+    }
+    EXPECT_GE(offered, 2) << "the server offered fewer classes than every depth has";
 }
