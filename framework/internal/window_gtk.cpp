@@ -213,26 +213,45 @@ void WindowGtk::update_shape()
     gtk_widget_input_shape_combine_region(m_window, region.get());
 }
 
-// The work area of the monitor the window is on, or of the primary one before it has a place.
-static std::optional<GdkRectangle> work_area(GtkWidget* window)
+bool WindowGtk::is_on_screen() const
 {
-    auto* display = gtk_widget_get_display(window);
-    auto* gdk_window = gtk_widget_get_window(window);
-    auto* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                               : gdk_display_get_primary_monitor(display);
+    auto* gdk_window = gtk_widget_get_window(m_window);
+    return gdk_window && gtk_widget_get_visible(m_window) &&
+           !(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+std::optional<WindowPlace> WindowGtk::current_place() const
+{
+    if (is_on_screen())
+        return place_of(gtk_widget_get_window(m_window));
+    return m_hidden_place;
+}
+
+std::optional<GdkRectangle> WindowGtk::work_area() const
+{
+    auto* display = gtk_widget_get_display(m_window);
+    auto place = current_place();
+    auto* monitor =
+        place ? monitor_holding(display, place->outer()) : gdk_display_get_primary_monitor(display);
     if (!monitor && gdk_display_get_n_monitors(display) > 0)
         monitor = gdk_display_get_monitor(display, 0);
     if (!monitor)
         return std::nullopt;
     GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
+    // Without a window manager that announces work areas the toolkit makes one up from the
+    // screen's size, at the screen's origin: on a monitor away from the origin, a part of it.
+    if (gdk_x11_screen_supports_net_wm_hint(gtk_widget_get_screen(m_window),
+                                            gdk_atom_intern_static_string("_NET_WORKAREA")))
+        gdk_monitor_get_workarea(monitor, &area);
+    else
+        gdk_monitor_get_geometry(monitor, &area);
     return area;
 }
 
 PageFit WindowGtk::current_fit() const
 {
     return fit_page(m_definition.page_scale, m_page_width, m_page_height,
-                    text_scale(gtk_widget_get_screen(m_window)), work_area(m_window));
+                    text_scale(gtk_widget_get_screen(m_window)), work_area());
 }
 
 void WindowGtk::apply_fit()
@@ -240,8 +259,57 @@ void WindowGtk::apply_fit()
     m_fit = current_fit();
     webkit_web_view_set_zoom_level(m_view, m_fit.zoom_level);
     resize_window(m_fit.width, m_fit.height);
+    if (is_on_screen())
+        keep_within_work_area(m_fit.width, m_fit.height);
     if (m_definition.transparent && m_definition.uncomposited_shape)
         update_shape();
+}
+
+// Whether the window manager gives the window its place (maximised, full screen).
+static bool is_placed_by_manager(GtkWidget* window)
+{
+    return gdk_window_get_state(gtk_widget_get_window(window)) &
+           (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+void WindowGtk::keep_within_work_area(int width, int height)
+{
+    // A page mapped onto the screen's pixels (a capture editor over every monitor) is where it
+    // was put.
+    if (m_definition.page_scale == PageScale::ScreenPixels || is_placed_by_manager(m_window))
+        return;
+    auto place = current_place();
+    auto area = work_area();
+    if (!place || !area)
+        return;
+    auto outer = place->outer(width, height);
+    auto within = within_area(outer, *area);
+    // The toolkit's gravity makes the position the frame's top-left corner. The move is asked
+    // for now, for the size the toolkit asks for next: computed from that size, not from the
+    // one the window manager may not have applied yet.
+    if (within.x != outer.x || within.y != outer.y)
+        gtk_window_move(GTK_WINDOW(m_window), within.x, within.y);
+}
+
+void WindowGtk::withdraw()
+{
+    // The window manager places a maximised or full-screen window again itself.
+    if (is_on_screen())
+        m_hidden_place = is_placed_by_manager(m_window) ? std::nullopt : current_place();
+    gtk_widget_hide(m_window);
+}
+
+void WindowGtk::return_to_place()
+{
+    if (gtk_widget_get_visible(m_window) || !m_hidden_place)
+        return;
+    auto outer = m_hidden_place->outer(m_fit.width, m_fit.height);
+    bool resized = m_fit.width != m_hidden_place->width || m_fit.height != m_hidden_place->height;
+    if (resized && m_definition.page_scale == PageScale::FollowsText)
+        if (auto area = work_area())
+            outer = within_area(outer, *area);
+    // The toolkit would let the window manager place the window anew.
+    gtk_window_move(GTK_WINDOW(m_window), outer.x, outer.y);
 }
 
 void WindowGtk::hold_size(int width, int height)
@@ -278,7 +346,10 @@ void WindowGtk::on_ui(void (*operation)(WindowGtk&))
 
 void WindowGtk::show()
 {
-    on_ui([](WindowGtk& self) { gtk_widget_show(self.m_window); });
+    on_ui([](WindowGtk& self) {
+        self.return_to_place();
+        gtk_widget_show(self.m_window);
+    });
 }
 
 // What a hidden page let go of goes back to the system soon after: its garbage is collected a
@@ -342,7 +413,7 @@ void WindowGtk::release_frame_memory(WindowGtk& window)
 void WindowGtk::hide()
 {
     on_ui([](WindowGtk& self) {
-        gtk_widget_hide(self.m_window);
+        self.withdraw();
         self.release_memory_after(release_frames_after_hide_seconds, release_frame_memory);
         for (auto seconds : collect_after_hide_seconds)
             self.release_memory_after(seconds, [](WindowGtk& window) {
@@ -374,8 +445,14 @@ void WindowGtk::set_focus()
 
 void WindowGtk::set_position(std::int32_t x, std::int32_t y)
 {
-    m_host.when_pages_loaded(
-        [self = shared_from_this(), x, y] { gtk_window_move(GTK_WINDOW(self->m_window), x, y); });
+    m_host.when_pages_loaded([self = shared_from_this(), x, y] {
+        // A hidden window shows where it was put last.
+        if (self->m_hidden_place && !gtk_widget_get_visible(self->m_window)) {
+            self->m_hidden_place->x = x;
+            self->m_hidden_place->y = y;
+        }
+        gtk_window_move(GTK_WINDOW(self->m_window), x, y);
+    });
 }
 
 void WindowGtk::set_size(std::uint32_t width, std::uint32_t height)
@@ -477,7 +554,7 @@ gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self)
     window.m_host.handle_window_event(window, { WindowEvent::Kind::CloseRequested, &request });
     // Windows live until the process ends: a close that nobody prevents hides the window.
     if (!request.is_prevented())
-        gtk_widget_hide(window.m_window);
+        window.withdraw();
     return TRUE;
 }
 

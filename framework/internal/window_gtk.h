@@ -4,6 +4,7 @@
 #include "framework/internal/listener_registry.h"
 #include "framework/internal/page_message.h"
 #include "framework/internal/page_zoom.h"
+#include "framework/internal/window_place.h"
 #include "framework/invocation.h"
 #include "framework/json.h"
 #include "framework/ui_thread.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,8 +112,25 @@ class WindowGtk final : public Window,
     void update_shape();
     // The page's zoom and the window's size for the page's size at the screen's text scale now.
     PageFit current_fit() const;
-    // Zooms the page and sizes the window to fit the page's size at the text scale now.
+    // Zooms the page and sizes the window to fit the page's size at the text scale now; a shown
+    // window whose page follows the text stays within its monitor's work area.
     void apply_fit();
+    // Whether the window is on the screen: shown, and mapped by the X server.
+    bool is_on_screen() const;
+    // Where the window is: asked of the X server while it is on the screen, where it was when it
+    // was last hidden otherwise, none before it was first shown.
+    std::optional<WindowPlace> current_place() const;
+    // The work area of the monitor that holds most of the window, or of the primary monitor
+    // before the window has a place.
+    std::optional<GdkRectangle> work_area() const;
+    // Moves a window on the screen whose page follows the text, as little as needed, so that with
+    // an inside of width × height it lies within its monitor's work area.
+    void keep_within_work_area(int width, int height);
+    // Hides the window, keeping where it was for when it is shown again.
+    void withdraw();
+    // Puts a hidden window that was shown before where it was, moved within its monitor's work
+    // area when it has changed size since and its page follows the text.
+    void return_to_place();
     // Gives the window this size, also while it is hidden.
     void resize_window(int width, int height);
     // Keeps a window that may not be resized at this size, shown or hidden.
@@ -156,6 +175,8 @@ class WindowGtk final : public Window,
     bool m_first_load_committed = false;
     bool m_first_load_ended = false;
     GdkRectangle m_geometry {};
+    // Where the window was when it was last hidden.
+    std::optional<WindowPlace> m_hidden_place;
     // The page's size in page pixels, and how it shows at the text scale.
     int m_page_width;
     int m_page_height;

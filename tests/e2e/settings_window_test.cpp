@@ -2,10 +2,13 @@
 // Xvfb) the see-through parts would show black; the window is cut to the card there instead,
 // and takes its whole rectangle back while a compositing manager runs.
 #include "tests/e2e/support/compositor.h"
+#include "tests/e2e/support/panel.h"
 #include "tests/e2e/support/pattern_window.h"
 #include "tests/e2e/support/screen_pixels.h"
 #include "tests/e2e/support/screenshots.h"
+#include "tests/e2e/support/tool.h"
 #include "tests/e2e/support/tray_program_test.h"
+#include "tests/e2e/support/window_manager.h"
 #include "tests/e2e/support/x_connection.h"
 #include "tests/e2e/support/xsettings.h"
 #include "tests/support/poll_until.h"
@@ -178,31 +181,40 @@ TEST_F(ProgramSettingsWindow, UnderACompositorTheDesktopShowsThroughTheMarginAtE
 class ProgramSettingsWindowOnScaledText : public ProgramSettingsWindow {
   protected:
     // Whether the window shows its whole card at the zoom: the window as large as the page times
-    // the zoom, the desktop around the card (no compositing here), and the capture button, the
-    // lowest control, in its place near the card's foot.
+    // the zoom, the desktop around the card (no compositing here), and the capture button in its
+    // place.
     void expect_whole_card(WindowInfo const& window, double zoom)
     {
         EXPECT_EQ(window.width, on_screen(440, zoom));
         EXPECT_EQ(window.height, on_screen(465, zoom));
-        auto shown = [&](int x, int y) {
-            auto pixel = read_screen(window.x + x, window.y + y, 1, 1);
-            return pixel ? std::optional<Rgb>(pixel->at(0, 0)) : std::nullopt;
-        };
-        // Left of its icon and caption: the page's accent colour, once the page has painted at
-        // this zoom (the desktop shows through the margin before).
+        expect_capture_button(window, zoom);
+        for (auto [x, y] : outside_the_card(window.width, window.height, zoom)) {
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            EXPECT_EQ(shown(window, x, y), PatternWindow::pattern(window.x + x, window.y + y));
+        }
+    }
+
+    // Whether the capture button, the lowest control, shows in its place near the card's foot,
+    // left of its icon and caption: the page's accent colour, once the page has painted at this
+    // zoom (the desktop shows through the margin before).
+    void expect_capture_button(WindowInfo const& window, double zoom)
+    {
         int const x = static_cast<int>(40 * zoom), y = static_cast<int>(407 * zoom);
         std::optional<Rgb> button;
         EXPECT_TRUE(test::poll_until(
             [&] {
-                button = shown(x, y);
+                button = shown(window, x, y);
                 return button == Rgb { 0x00, 0x68, 0xf2 };
             },
             20s))
             << "the capture button at " << x << "," << y << " shows " << button.value_or(Rgb {});
-        for (auto [x, y] : outside_the_card(window.width, window.height, zoom)) {
-            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
-            EXPECT_EQ(shown(x, y), PatternWindow::pattern(window.x + x, window.y + y));
-        }
+    }
+
+    // The pixel at x, y inside the window, as the screen shows it.
+    static std::optional<Rgb> shown(WindowInfo const& window, int x, int y)
+    {
+        auto pixel = read_screen(window.x + x, window.y + y, 1, 1);
+        return pixel ? std::optional<Rgb>(pixel->at(0, 0)) : std::nullopt;
     }
 
     // Waits (a bounded poll) until the window has the page's size at the zoom.
@@ -291,6 +303,74 @@ TEST_F(ProgramSettingsWindowOnScaledText, TheWindowFollowsTheDesktopsFontResolut
             ASSERT_TRUE(m_host.activate(ready->item));
         }
         ASSERT_NO_FATAL_FAILURE(expect_shown_at(change.zoom));
+    }
+    ASSERT_TRUE(quit(*ready));
+}
+
+// Under a window manager, with a panel along the screen's foot (the work area 1920 x 1040), a
+// window that grows with the text lies within the work area: moved as little as needed where it
+// would reach beyond it, left where it is when it fits. A hidden one comes back where it was,
+// moved in as far as its new size needs.
+TEST_F(ProgramSettingsWindowOnScaledText, AGrowingWindowStaysWithinTheWorkArea)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.is_running());
+    Panel panel(40);
+    ASSERT_TRUE(panel.is_ready());
+    XSettings settings(96);
+    ASSERT_TRUE(settings.is_running());
+    auto ready = start_ready();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(resized_to(1));
+    struct Case {
+        char const* what;
+        int x, y;
+        bool hidden;
+        int grown_x, grown_y; // at 660 x 698
+    };
+    Case const cases[] = {
+        { "low on the screen", 100, 560, false, 100, 342 },
+        { "at its right edge", 1470, 200, false, 1260, 200 },
+        { "in its lower right corner", 1470, 560, false, 1260, 342 },
+        { "where it fits grown too", 300, 300, false, 300, 300 },
+        { "low on the screen while hidden", 100, 560, true, 100, 342 },
+    };
+    auto position = [&] {
+        auto now = windows().windows_titled(settings_window_title);
+        return now.empty() ? std::pair(-1, -1) : std::pair(now.front().x, now.front().y);
+    };
+    for (auto const& place : cases) {
+        SCOPED_TRACE(place.what);
+        auto window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(run_tool_checked({ "xdotool", "windowmove", std::to_string(window->id),
+                                       std::to_string(place.x), std::to_string(place.y) }));
+        ASSERT_TRUE(
+            test::poll_until([&] { return position() == std::pair(place.x, place.y); }, 20s))
+            << "the window did not move there; it is at " << position().first << ","
+            << position().second;
+        if (place.hidden) {
+            request_close(settings_window_title);
+            ASSERT_TRUE(windows().wait_for_window(settings_window_title, WindowState::Unmapped));
+        }
+        settings.set_dpi(144);
+        ASSERT_TRUE(settings.wait_until_told());
+        EXPECT_TRUE(resized_to(1.5));
+        if (place.hidden) {
+            ASSERT_TRUE(m_host.activate(ready->item));
+        }
+        ASSERT_TRUE(test::poll_until(
+            [&] { return position() == std::pair(place.grown_x, place.grown_y); }, 20s))
+            << "at " << position().first << "," << position().second;
+        window = windows().wait_for_window(settings_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(wait_for_page(*window));
+        expect_capture_button(*window, 1.5);
+        settings.set_dpi(96);
+        ASSERT_TRUE(settings.wait_until_told());
+        EXPECT_TRUE(resized_to(1));
+        // Shrinking moves it nowhere.
+        EXPECT_EQ(position(), std::pair(place.grown_x, place.grown_y));
     }
     ASSERT_TRUE(quit(*ready));
 }

@@ -1,6 +1,9 @@
 // The setup program's window on a desktop whose font resolution changes while it is shown.
+#include "tests/e2e/support/panel.h"
 #include "tests/e2e/support/program_test.h"
 #include "tests/e2e/support/screen_pixels.h"
+#include "tests/e2e/support/tool.h"
+#include "tests/e2e/support/window_manager.h"
 #include "tests/e2e/support/xsettings.h"
 #include "tests/support/poll_until.h"
 
@@ -36,6 +39,15 @@ class SetupWindowOnScaledText : public ProgramTest {
         }
         EXPECT_TRUE(wait_for_page(*seen));
     }
+
+    // Where the window is now; none while it has none.
+    std::optional<std::pair<int, int>> position() const
+    {
+        auto now = windows().windows_titled(setup_window_title);
+        if (now.empty())
+            return std::nullopt;
+        return std::pair(now.front().x, now.front().y);
+    }
 };
 
 } // namespace
@@ -62,6 +74,56 @@ TEST_F(SetupWindowOnScaledText, TheShownWindowHasItsPagesSizeForTheLastResolutio
         for (double dpi : run.dpis)
             settings.set_dpi(dpi);
         ASSERT_TRUE(settings.wait_until_told());
+        ASSERT_NO_FATAL_FAILURE(expect_shown_with_size(run.width, run.height));
+    }
+}
+
+// Under a window manager, with a panel along the screen's foot (the work area 1920 x 1040), the
+// window that grows with the text lies within the work area, moved as little as needed, also
+// after a run of changes faster than it follows them; where it fits grown it stays.
+TEST_F(SetupWindowOnScaledText, TheGrownWindowLiesWithinTheWorkArea)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.is_running());
+    Panel panel(40);
+    ASSERT_TRUE(panel.is_ready());
+    XSettings settings(96);
+    ASSERT_TRUE(settings.is_running());
+    start({ .program = QUILLMARK_SETUP_PROGRAM });
+    struct Run {
+        char const* what;
+        int x, y;
+        std::vector<double> dpis;
+        int width, height;
+        int grown_x, grown_y;
+    };
+    Run const runs[] = {
+        { "in the lower right corner", 1400, 600, { 144 }, 690, 600, 1230, 440 },
+        { "low, a quick run", 100, 500, { 120, 144, 168, 192 }, 920, 800, 100, 240 },
+        { "where it fits grown", 100, 100, { 144 }, 690, 600, 100, 100 },
+    };
+    for (auto const& run : runs) {
+        SCOPED_TRACE(run.what);
+        settings.set_dpi(96);
+        ASSERT_TRUE(settings.wait_until_told());
+        ASSERT_NO_FATAL_FAILURE(expect_shown_with_size(460, 400));
+        auto window = windows().wait_for_window(setup_window_title, WindowState::Viewable);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(run_tool_checked({ "xdotool", "windowmove", std::to_string(window->id),
+                                       std::to_string(run.x), std::to_string(run.y) }));
+        ASSERT_TRUE(test::poll_until([&] { return position() == std::pair(run.x, run.y); }, 20s))
+            << "the window did not move there";
+        for (double dpi : run.dpis)
+            settings.set_dpi(dpi);
+        ASSERT_TRUE(settings.wait_until_told());
+        std::optional<std::pair<int, int>> seen;
+        ASSERT_TRUE(test::poll_until(
+            [&] {
+                seen = position();
+                return seen == std::pair(run.grown_x, run.grown_y);
+            },
+            20s))
+            << "at " << (seen ? seen->first : -1) << "," << (seen ? seen->second : -1);
         ASSERT_NO_FATAL_FAILURE(expect_shown_with_size(run.width, run.height));
     }
 }

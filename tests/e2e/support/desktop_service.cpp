@@ -53,6 +53,12 @@ DesktopService::~DesktopService()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
+    // A window manager ended amid its work has been seen to hang in its signal handler.
+    bool ended = test::poll_until([this] { return waitpid(m_pid, nullptr, WNOHANG) == m_pid; },
+                                  std::chrono::seconds(10));
+    if (ended)
+        return;
+    kill(m_pid, SIGKILL);
     while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }

@@ -12,7 +12,8 @@ namespace e2e {
 
 // A program of the desktop that serves the test's display for the test's lifetime (a window
 // manager, a compositing manager): started with its standard input and output empty, ready once
-// a condition on the display holds, ended (SIGTERM, then reaped) with the object.
+// a condition on the display holds, ended with the object (SIGTERM, SIGKILL when that has not
+// ended it within 10 s, then reaped).
 class DesktopService {
   public:
     // Starts argv (found in PATH) and waits until ready() holds on the display; the test fails,

@@ -20,26 +20,6 @@ namespace {
 using DisplayPtr =
     std::unique_ptr<Display, decltype([](Display* display) { XCloseDisplay(display); })>;
 
-// The 32-bit items of a property of the root window.
-std::vector<unsigned long> root_property(Display* display, char const* name, Atom type)
-{
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> items;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
-                           0, 4096, False, type, &actual_type, &format, &count, &left,
-                           &data) == Success &&
-        data != nullptr && actual_type == type && format == 32) {
-        auto const* values = reinterpret_cast<unsigned long const*>(data);
-        items.assign(values, values + count);
-    }
-    if (data != nullptr)
-        XFree(data);
-    return items;
-}
-
 // Whether a window manager has announced itself on the root window, with a check window that
 // exists.
 bool window_manager_announced(Display* display)

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace e2e {
 
 // Opens DISPLAY for the harness. Requests on windows that vanish while the test looks at them
@@ -13,5 +15,8 @@ Display* open_test_display();
 // grab), 0 when none since clear_x_error().
 int last_x_error();
 void clear_x_error();
+
+// The 32-bit items of a property of the root window of that type; none when it has none.
+std::vector<unsigned long> root_property(Display* display, char const* name, Atom type);
 
 } // namespace e2e
