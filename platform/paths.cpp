@@ -136,8 +136,10 @@ PathWalk walk_path(std::string_view path)
                 walk.unfollowed = true;
                 walk.resolved = std::move(next);
             } else {
+                // Back to the root, which the resolved path starts with (an assignment of "/"
+                // trips g++ 12's -Wrestrict at -O3).
                 if (is_absolute_path(target))
-                    walk.resolved = "/";
+                    walk.resolved.erase(1);
                 push_names(target);
                 continue;
             }
