@@ -68,6 +68,9 @@ TEST(InstallUpdate, SendsOnlyTheFinal100WithoutAContentLength)
         { .body = package, .chunks = std::vector<std::size_t> { 100'000, 100'000, 100'000 } });
     ASSERT_TRUE(install_update(fixture.app).has_value());
     EXPECT_EQ(progress_of(fixture.app.events()), std::vector<unsigned> { 100 });
+    // The package has written its record before the test's folder goes: nothing it writes later
+    // stays behind.
+    EXPECT_EQ(test::wait_for_file(fixture.home / "arguments"), "/S\n/UPDATE\n/R\n/ARGS\n--tray\n");
 }
 
 TEST(InstallUpdate, RefusesInTheGuardsOrder)
